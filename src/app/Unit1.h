@@ -1,0 +1,125 @@
+#pragma once
+// The main window: its controls, the program-wide strings and every handler.
+// The handlers are spread over Unit1*.cpp by panel; each reads its controls, calls the core in
+// order and fills the controls.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "install/Simulator.h"
+#include "packages/Package.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace skinwell {
+
+class Dialogs;
+class TBitBtn;
+class TImage;
+
+// The program-wide strings: empty at start, kept until a handler replaces them, never saved.
+struct SharedState : PackageState {
+    std::string AppDir;
+    std::string ProductList;
+    std::string LiveryList;
+    std::string DownloadUrl;
+};
+
+struct FormOptions {
+    std::string vendorUrl = SKINWELL_VENDOR_URL;  // scheme and host
+    std::string catalogueBase;                    // empty: vendorUrl + "/skinwell/"
+    std::string registryFile;                     // empty: the Wine prefix's system.reg
+    Dialogs *dialogs = nullptr;                   // not owned; null: the real message boxes
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(const FormOptions &options = {}, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    SharedState State;
+
+    // Controls, named as on the window (each widget's objectName is the same).
+    TImage *Image1 = nullptr, *Image2 = nullptr, *Image3 = nullptr;
+    TBitBtn *BitBtn3 = nullptr, *BitBtn4 = nullptr, *BitBtn5 = nullptr, *BitBtn6 = nullptr,
+            *BitBtn8 = nullptr, *BitBtn10 = nullptr, *BitBtn11 = nullptr, *BitBtn12 = nullptr;
+    QFrame *p1 = nullptr, *p2 = nullptr, *p3 = nullptr, *p4 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
+           *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label9 = nullptr, *Label10 = nullptr;
+    QComboBox *cb1 = nullptr, *cb2 = nullptr, *cb3 = nullptr, *cb4 = nullptr, *cb5 = nullptr, *cb6 = nullptr;
+    QCheckBox *sl1 = nullptr;
+    QPlainTextEdit *m1 = nullptr;
+    QLineEdit *e1 = nullptr;
+    TImage *i2 = nullptr, *i3 = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+
+    // The start sequence; the constructor runs it once the controls exist.
+    void FormCreate();
+
+    // Handlers (Unit1.cpp: window, links, simulator choice).
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void Image3Click();
+    void BitBtn10Click();
+    void cb2Change();
+    // Unit1Packages.cpp: the local packages and installing them.
+    void cb1Change();
+    void BitBtn3Click();
+    // Unit1Removal.cpp
+    void BitBtn12Click();
+    void cb3Change();
+    void BitBtn6Click();
+    // Unit1Catalogue.cpp
+    void BitBtn11Click();
+    void cb5Change();
+    void cb6Change();
+    // Unit1Download.cpp
+    void BitBtn8Click();
+
+    // Shared by the handlers.
+    Simulator ChosenSimulator() const;     // the index of cb2
+    std::string InstallPath() const;       // e1's text as a program string
+    std::string AircraftRoot() const;      // empty for None
+    // The guard: with None chosen shows "Please select FS" and gives false.
+    bool SimulatorChosen();
+    void ShowMessage(const std::string &text);      // a plain message box (program string)
+    void ShowError(const std::string &text);        // an error box, full stop rule applied
+    QString Title() const;                          // the caption of the boxes
+
+    void ListLocalPackages();
+    void ShowPackage(const std::string &name);
+    // Loads a picture file (read by its extension) into a picture control; throws with the
+    // reader's text, or 'Cannot open file "<full path>". <reason>'.
+    void LoadPicture(TImage *image, const std::string &path);
+    // The catalogue's preview step for one address (may be empty).
+    void PreviewStep(const std::string &previewAddress);
+
+    const std::string &CatalogueBase() const { return catalogueBase_; }
+    const std::string &VendorUrl() const { return vendorUrl_; }
+    const std::string &RegistryFile() const { return registryFile_; }
+
+    // Runs one handler body: any exception becomes an error box; none crosses the event loop.
+    // Gives false when the body failed.
+    bool RunHandler(const std::function<void()> &body);
+
+private:
+    void BuildControls();
+    void ConnectHandlers();
+    void DetectAtStart();
+
+    std::string vendorUrl_;
+    std::string catalogueBase_;
+    std::string registryFile_;
+    Dialogs *dialogs_ = nullptr;
+    std::unique_ptr<Dialogs> ownDialogs_;
+};
+
+} // namespace skinwell

@@ -1,0 +1,37 @@
+#pragma once
+// HTTP GET on libcurl: http and https only (redirects too, at most five), time-outs so a dead
+// server cannot hang the window for ever.
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace skinwell {
+
+class OutputFile;
+
+// A failed request; the text names the address and the reason.
+class HttpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct HttpSettings {
+    long connectTimeoutSeconds = 15;
+    long stallTimeoutSeconds = 30; // a transfer below 1 byte/s for this long fails
+    std::string userAgent = "Skinwell";
+};
+
+// The body of a successful response (status below 300).
+std::string HttpGet(const std::string &address, const HttpSettings &settings = {});
+
+// Called after every chunk (at most 10240 bytes) written: bytes so far, Content-Length (-1 if unknown).
+using ProgressFn = std::function<void(std::int64_t downloaded, std::int64_t total)>;
+
+// Streams the body into the file in chunks of at most 10240 bytes. Throws HttpError on a transport
+// failure, a status of 300 or more, or fewer bytes than the Content-Length announced.
+void HttpDownload(const std::string &address, OutputFile &file, const ProgressFn &progress = {},
+                  const HttpSettings &settings = {});
+
+} // namespace skinwell

@@ -1,0 +1,24 @@
+#pragma once
+// FindFirstFile-style listing: a program path whose last component is a DOS wildcard pattern.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skinwell {
+
+struct DirEntry {
+    std::string name;     // Windows-1252; a name with no Windows-1252 form has '?' in its place
+    bool isDirectory = false;
+    bool isSymlink = false; // a symbolic link is listed as a file and never followed
+};
+
+// DOS wildcard matching without regard to case: "*" and "*.*" match every name, a pattern
+// ending in "." matches names without a dot ("*." , "ZVR_*."), "?" matches one character.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// Lists "folder\pattern" (e.g. "downloads\*.", "temp\*", "X:\Aircraft\ZVR_*."): every kind of entry
+// (folders, files, dot-files), in ascending order without regard to case, as NTFS gives them.
+// "." and ".." are never returned; a missing folder lists nothing.
+std::vector<DirEntry> ListDirectory(std::string_view pathWithPattern);
+
+} // namespace skinwell

@@ -1,0 +1,33 @@
+#pragma once
+// A failed file operation, carrying the Windows error code and the text the program shows.
+#include <stdexcept>
+#include <string>
+
+namespace skinwell {
+
+enum WinError : int {
+    ErrorFileNotFound = 2,   // "File not found"
+    ErrorPathNotFound = 3,   // "Invalid filename": a folder of the path is missing
+    ErrorAccessDenied = 5,   // "File access denied": no rights, read-only, a folder opened as a file
+    ErrorSharingViolation = 32,
+    ErrorDiskFull = 112,
+};
+
+// "File not found", "Invalid filename", "File access denied", otherwise "I/O error %d".
+std::string FileErrorText(int code);
+
+class FileError : public std::runtime_error {
+public:
+    explicit FileError(int code);
+    FileError(int code, const std::string &text);
+    int Code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+// The Windows code for an errno of a failed open, read or write.
+// ENOENT with the parent folder missing is ErrorPathNotFound.
+int WinErrorFromErrno(int err, bool parentMissing = false);
+
+} // namespace skinwell

@@ -1,0 +1,34 @@
+#pragma once
+// Windows paths as the program builds them ("downloads\Pkg\installerinfo.txt",
+// "C:\Program Files\FS9\Aircraft\ZVR_Jet\aircraft.cfg") turned into Linux paths.
+// Every file operation goes through ResolvePath; nothing else folds case or knows about Wine.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace skinwell {
+
+// The Wine prefix: $WINEPREFIX, else ~/.wine.
+std::filesystem::path WinePrefix();
+
+// Resolves a program path (Windows-1252 bytes):
+// - "\" and "/" both separate; doubled separators collapse;
+// - trailing dots and blanks of a component are dropped (as Win32 does), "." and ".." keep their meaning;
+// - "X:" names drive X of the Wine prefix (<prefix>/dosdevices/x:);
+// - a leading "/" or "\" (without a drive) is a native absolute path; anything else is relative
+//   to the working folder;
+// - each component is matched exactly first, then without regard to case among its folder's
+//   entries; a component that matches nothing stays as written (so creating works).
+std::filesystem::path ResolvePath(std::string_view winPath);
+
+// The native path's components back in program form (UTF-8 names to Windows-1252).
+std::string NativeToProgram(const std::filesystem::path &native);
+
+// The working folder as the program records it at start (AppDir).
+std::string CurrentDirectory();
+
+// Case-insensitive comparison of program names (Windows-1252), as NTFS compares names.
+int CompareNamesNoCase(std::string_view a, std::string_view b);
+bool NamesEqualNoCase(std::string_view a, std::string_view b);
+
+} // namespace skinwell
