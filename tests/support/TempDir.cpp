@@ -1,0 +1,149 @@
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace skinwell::test {
+
+namespace {
+
+// Makes everything below writable again, so a test's read-only files do not outlive it.
+void MakeWritable(const fs::path &root)
+{
+    std::error_code ec;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+}
+
+std::string Escape(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "skinwell-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    MakeWritable(path_);
+    fs::remove_all(path_, ec);
+}
+
+fs::path TempDir::Write(const std::string &relative, std::string_view bytes) const
+{
+    fs::path file = path_ / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+    return file;
+}
+
+fs::path TempDir::MakeDir(const std::string &relative) const
+{
+    fs::path dir = path_ / relative;
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string TempDir::Read(const std::string &relative) const { return ReadFile(path_ / relative); }
+
+WorkingDirGuard::WorkingDirGuard(const fs::path &dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+
+WorkingDirGuard::~WorkingDirGuard()
+{
+    std::error_code ec;
+    fs::current_path(previous_, ec);
+}
+
+EnvGuard::EnvGuard(std::string name, std::optional<std::string> value) : name_(std::move(name))
+{
+    if (const char *old = std::getenv(name_.c_str()))
+        previous_ = old;
+    if (value)
+        setenv(name_.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+EnvGuard::~EnvGuard()
+{
+    if (previous_)
+        setenv(name_.c_str(), previous_->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+WinePrefix::WinePrefix(const fs::path &dir) : dir_(dir), env_("WINEPREFIX", dir.string())
+{
+    fs::create_directories(dir_ / "drive_c");
+    fs::create_directories(dir_ / "dosdevices");
+    std::error_code ec;
+    fs::create_directory_symlink("../drive_c", dir_ / "dosdevices" / "c:", ec);
+}
+
+void WinePrefix::WriteSystemReg(std::string_view text) const
+{
+    std::ofstream out(SystemReg(), std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::string SystemRegText(std::optional<std::string> fs9ExePath, std::optional<std::string> fsxSetupPath)
+{
+    std::string text = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n";
+    if (fs9ExePath)
+        text += "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\9.0] 1797742316\n"
+                "#time=1dd903dd72cf7c0\n\"EXE Path\"=\"" +
+                Escape(*fs9ExePath) + "\"\n\n";
+    if (fsxSetupPath)
+        text += "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0] 1797742317\n"
+                "#time=1dd903dd72cf7c1\n\"SetupPath\"=\"" +
+                Escape(*fsxSetupPath) + "\"\n\n";
+    return text;
+}
+
+std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+fs::path FixturePath(const std::string &name) { return fs::path(SKINWELL_FIXTURES_DIR) / name; }
+
+std::string Crlf(std::initializer_list<std::string_view> lines)
+{
+    std::string text;
+    for (std::string_view line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace skinwell::test

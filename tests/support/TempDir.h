@@ -1,0 +1,78 @@
+#pragma once
+// Test support: a temp folder per test, the working folder and environment set for a test's
+// duration, and a Wine-style prefix.
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace skinwell::test {
+
+// A fresh folder under the system's temp folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::filesystem::path &Path() const { return path_; }
+    std::filesystem::path operator/(const std::string &relative) const { return path_ / relative; }
+    // Writes bytes to a file below the folder, creating the folders on the way.
+    std::filesystem::path Write(const std::string &relative, std::string_view bytes) const;
+    std::filesystem::path MakeDir(const std::string &relative) const;
+    std::string Read(const std::string &relative) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Changes the working folder and changes it back.
+class WorkingDirGuard {
+public:
+    explicit WorkingDirGuard(const std::filesystem::path &dir);
+    ~WorkingDirGuard();
+
+private:
+    std::filesystem::path previous_;
+};
+
+// Sets (or, with nullopt, unsets) an environment variable and restores it.
+class EnvGuard {
+public:
+    EnvGuard(std::string name, std::optional<std::string> value);
+    ~EnvGuard();
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// A Wine-style prefix: <dir>/drive_c, <dir>/dosdevices/c: -> ../drive_c, and WINEPREFIX pointing
+// at it while the object lives.
+class WinePrefix {
+public:
+    explicit WinePrefix(const std::filesystem::path &dir);
+    const std::filesystem::path &Dir() const { return dir_; }
+    std::filesystem::path DriveC() const { return dir_ / "drive_c"; }
+    std::filesystem::path SystemReg() const { return dir_ / "system.reg"; }
+    void WriteSystemReg(std::string_view text) const;
+
+private:
+    std::filesystem::path dir_;
+    EnvGuard env_;
+};
+
+// The text of a 64-bit prefix's system.reg registering FS9 and/or FSX under Wow6432Node
+// (empty optional: that simulator's key is left out). Paths are Windows paths ("C:\\...").
+std::string SystemRegText(std::optional<std::string> fs9ExePath, std::optional<std::string> fsxSetupPath);
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path &path);
+// A file of the repository's tests/fixtures folder.
+std::filesystem::path FixturePath(const std::string &name);
+// Each line followed by CR LF.
+std::string Crlf(std::initializer_list<std::string_view> lines);
+
+} // namespace skinwell::test
