@@ -1,0 +1,62 @@
+#include "platform/FileError.h"
+
+#include <cerrno>
+
+namespace skinwell {
+
+std::string FileErrorText(int code)
+{
+    switch (code) {
+    case ErrorFileNotFound:
+        return "File not found";
+    case ErrorPathNotFound:
+        return "Invalid filename";
+    case ErrorAccessDenied:
+        return "File access denied";
+    default:
+        return "I/O error " + std::to_string(code);
+    }
+}
+
+FileError::FileError(int code) : FileError(code, FileErrorText(code)) {}
+
+FileError::FileError(int code, const std::string &text) : std::runtime_error(text), code_(code) {}
+
+int WinErrorFromErrno(int err, bool parentMissing)
+{
+    switch (err) {
+    case ENOENT:
+        return parentMissing ? ErrorPathNotFound : ErrorFileNotFound;
+    case ENOTDIR:
+        return ErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return ErrorAccessDenied;
+    case EBUSY:
+    case ETXTBSY:
+        return ErrorSharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: // a file size limit: the disk is as good as full for this file
+        return ErrorDiskFull;
+    case EEXIST:
+        return 80; // ERROR_FILE_EXISTS
+    case EMFILE:
+    case ENFILE:
+        return 4; // ERROR_TOO_MANY_OPEN_FILES
+    case ENAMETOOLONG:
+        return 206; // ERROR_FILENAME_EXCED_RANGE
+    case ENOMEM:
+        return 8; // ERROR_NOT_ENOUGH_MEMORY
+    case EINVAL:
+        return 87; // ERROR_INVALID_PARAMETER
+    case EIO:
+        return 1117; // ERROR_IO_DEVICE
+    default:
+        return 31; // ERROR_GEN_FAILURE
+    }
+}
+
+} // namespace skinwell

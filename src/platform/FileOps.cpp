@@ -1,0 +1,350 @@
+#include "platform/FileOps.h"
+
+#include "platform/FileError.h"
+#include "platform/WinPath.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace skinwell {
+
+namespace {
+
+constexpr std::size_t kCopyChunk = 256 * 1024;
+
+std::string Native(std::string_view path) { return ResolvePath(path).string(); }
+
+bool EndsWithSeparator(std::string_view path) { return !path.empty() && (path.back() == '\\' || path.back() == '/'); }
+
+// Read-only as Windows has it: the owner may not write. Checked by hand, since the kernel lets
+// root write such a file.
+bool ModeReadOnly(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+bool ParentMissing(const std::string &native)
+{
+    fs::path parent = fs::path(native).parent_path();
+    if (parent.empty())
+        return false;
+    struct stat st;
+    return ::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
+[[noreturn]] void ThrowErrno(int err, const std::string &native)
+{
+    throw FileError(WinErrorFromErrno(err, err == ENOENT && ParentMissing(native)));
+}
+
+bool WriteAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies the rest of `in` to `out` in fixed-size chunks; the kernel copies where it can.
+bool CopyStream(int in, int out)
+{
+    bool kernelCopy = true;
+    std::string buffer;
+    for (;;) {
+        if (kernelCopy) {
+            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kCopyChunk, 0);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
+                return false;
+            kernelCopy = false; // nothing was copied by the failed call; go on by read and write
+            buffer.resize(kCopyChunk);
+        }
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n)))
+            return false;
+    }
+}
+
+std::string TempNameBeside(const std::string &native)
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    fs::path target(native);
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%012llx~", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    fs::path temp = target.parent_path() / ("." + target.filename().string() + suffix);
+    return temp.string();
+}
+
+} // namespace
+
+bool FileExists(std::string_view path)
+{
+    if (path.empty() || EndsWithSeparator(path))
+        return false;
+    struct stat st;
+    return ::stat(Native(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    struct stat st;
+    return ::stat(Native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsReadOnly(std::string_view path)
+{
+    struct stat st;
+    return ::lstat(Native(path).c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && ModeReadOnly(st.st_mode);
+}
+
+bool CreateDirectoryLevel(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    return ::mkdir(Native(path).c_str(), 0777) == 0;
+}
+
+bool CopyFileNoOverwrite(std::string_view from, std::string_view to)
+{
+    std::string source = Native(from);
+    std::string target = Native(to);
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    // O_EXCL: an existing target (a dangling link included) is never opened, let alone changed.
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = CopyStream(in, out);
+    if (ok) {
+        // CopyFile keeps the time of the last change.
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out, times);
+    }
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (!ok)
+        ::unlink(target.c_str());
+    return ok;
+}
+
+bool DeleteFileAt(std::string_view path)
+{
+    std::string native = Native(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (!S_ISLNK(st.st_mode) && ModeReadOnly(st.st_mode)) {
+        errno = EACCES;
+        return false;
+    }
+    return ::unlink(native.c_str()) == 0;
+}
+
+bool RemoveEmptyDirectory(std::string_view path)
+{
+    std::string native = Native(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return ::rmdir(native.c_str()) == 0;
+}
+
+bool ResetAttributes(std::string_view path) { return SetReadOnly(path, false); }
+
+bool SetReadOnly(std::string_view path, bool readOnly)
+{
+    std::string native = Native(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode))
+        return true; // a link has no attributes of its own here; its target is left alone
+    mode_t mode = st.st_mode & 07777;
+    mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    return ::chmod(native.c_str(), mode) == 0;
+}
+
+std::int64_t FileSize(std::string_view path)
+{
+    struct stat st;
+    if (::stat(Native(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::string ReadFileBytes(std::string_view path)
+{
+    std::string native = Native(path);
+    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowErrno(errno, native);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        ThrowErrno(err, native);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw FileError(ErrorAccessDenied);
+    }
+    std::string bytes;
+    if (S_ISREG(st.st_mode))
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int err = errno;
+            ::close(fd);
+            ThrowErrno(err, native);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void WriteFileReplacing(std::string_view path, std::string_view bytes)
+{
+    std::string native = Native(path);
+    struct stat old;
+    bool replacing = false;
+    if (::lstat(native.c_str(), &old) == 0) {
+        if (S_ISLNK(old.st_mode)) {
+            // Write through a link to its file, as Windows does, and keep the link.
+            char real[PATH_MAX];
+            if (::realpath(native.c_str(), real) && ::stat(real, &old) == 0)
+                native = real;
+            else
+                old.st_mode = S_IFREG | 0666;
+        }
+        if (S_ISDIR(old.st_mode) || ModeReadOnly(old.st_mode))
+            throw FileError(ErrorAccessDenied);
+        if (::access(native.c_str(), W_OK) != 0 && errno == EACCES)
+            throw FileError(ErrorAccessDenied); // no right to write the file, though perhaps its folder
+        replacing = true;
+    }
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = TempNameBeside(native);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            ThrowErrno(errno, native);
+    }
+    if (fd < 0)
+        throw FileError(WinErrorFromErrno(EEXIST));
+
+    auto fail = [&](int err) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.c_str());
+        throw FileError(WinErrorFromErrno(err));
+    };
+    if (replacing) {
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            fail(errno);
+        // Running as root must not hand a user's file over to root; where this fails, the
+        // file is still written.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        }
+    }
+    if (!WriteAll(fd, bytes.data(), bytes.size()))
+        fail(errno);
+    if (::fsync(fd) != 0)
+        fail(errno);
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        fail(errno);
+    if (::rename(temp.c_str(), native.c_str()) != 0)
+        fail(errno);
+    // The rename itself lasts once the folder is on disk.
+    std::string folder = fs::path(native).parent_path().string();
+    int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+OutputFile::OutputFile(std::string_view path)
+{
+    std::string native = Native(path);
+    struct stat st;
+    if (::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ModeReadOnly(st.st_mode))
+        throw FileError(ErrorAccessDenied);
+    fd_ = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        ThrowErrno(errno, native);
+}
+
+OutputFile::~OutputFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void OutputFile::Write(const void *data, std::size_t size)
+{
+    if (fd_ < 0)
+        throw FileError(ErrorAccessDenied);
+    if (!WriteAll(fd_, static_cast<const char *>(data), size))
+        throw FileError(WinErrorFromErrno(errno));
+    size_ += static_cast<std::int64_t>(size);
+}
+
+void OutputFile::Close()
+{
+    if (fd_ < 0)
+        return;
+    int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0)
+        throw FileError(WinErrorFromErrno(errno));
+}
+
+} // namespace skinwell

@@ -1,0 +1,203 @@
+#include "platform/WinPath.h"
+
+#include "platform/Cp1252.h"
+
+#include <array>
+#include <cstdlib>
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace skinwell {
+
+namespace {
+
+// Each Windows-1252 byte as the upper-case code point NTFS compares names by.
+std::array<char32_t, 256> MakeFoldTable()
+{
+    const std::string all = [] {
+        std::string s;
+        for (int i = 0; i < 256; ++i)
+            s += static_cast<char>(i);
+        return s;
+    }();
+    std::array<char32_t, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        // Decode the byte's code point from its UTF-8 form.
+        std::string utf8 = Cp1252ToUtf8(all.substr(static_cast<std::size_t>(i), 1));
+        char32_t cp = 0;
+        if (utf8.size() == 1)
+            cp = static_cast<unsigned char>(utf8[0]);
+        else if (utf8.size() == 2)
+            cp = ((utf8[0] & 0x1F) << 6) | (utf8[1] & 0x3F);
+        else
+            cp = ((utf8[0] & 0x0F) << 12) | ((utf8[1] & 0x3F) << 6) | (utf8[2] & 0x3F);
+        if (cp >= 'a' && cp <= 'z')
+            cp -= 0x20;
+        else if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)
+            cp -= 0x20;
+        else if (cp == 0xFF)
+            cp = 0x178; // ÿ -> Ÿ
+        else if (cp == 0x161 || cp == 0x17E)
+            cp -= 1; // š -> Š, ž -> Ž
+        else if (cp == 0x153)
+            cp = 0x152; // œ -> Œ
+        else if (cp == 0xB5)
+            cp = 0x39C; // µ folds to capital mu in the NTFS table
+        table[static_cast<std::size_t>(i)] = cp;
+    }
+    return table;
+}
+
+const std::array<char32_t, 256> &FoldTable()
+{
+    static const std::array<char32_t, 256> table = MakeFoldTable();
+    return table;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool Exists(const std::string &native)
+{
+    struct stat st;
+    return ::lstat(native.c_str(), &st) == 0;
+}
+
+// The entry of folder `dir` whose name equals `name` (UTF-8) without regard to case; empty when
+// none does. Names with no Windows-1252 form take no part, as the program cannot name them.
+std::string FindNoCase(const std::string &dir, std::string_view programName)
+{
+    DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return {};
+    std::string best;
+    while (dirent *e = ::readdir(d)) {
+        std::string_view entry(e->d_name);
+        if (entry == "." || entry == "..")
+            continue;
+        std::string entryProgram = Utf8ToCp1252(entry);
+        if (!NamesEqualNoCase(entryProgram, programName))
+            continue;
+        if (Cp1252ToUtf8(entryProgram) != entry)
+            continue;
+        // Several entries may differ only in case on Linux; take the same one every time.
+        if (best.empty() || entry < best)
+            best = entry;
+    }
+    ::closedir(d);
+    return best;
+}
+
+} // namespace
+
+fs::path WinePrefix()
+{
+    if (const char *prefix = std::getenv("WINEPREFIX"); prefix && *prefix)
+        return fs::path(prefix);
+    if (const char *home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".wine";
+    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return fs::path(pw->pw_dir) / ".wine";
+    return fs::path(".wine");
+}
+
+fs::path ResolvePath(std::string_view winPath)
+{
+    std::string root; // "" (the working folder), "/" or a drive of the prefix
+    std::size_t pos = 0;
+    if (winPath.size() >= 2 && IsAsciiLetter(winPath[0]) && winPath[1] == ':') {
+        char letter = static_cast<char>(winPath[0] | 0x20);
+        root = (WinePrefix() / "dosdevices" / std::string{letter, ':'}).string();
+        pos = 2;
+    } else if (!winPath.empty() && IsSeparator(winPath[0])) {
+        root = "/";
+    }
+    const bool relative = root.empty();
+
+    std::vector<std::string> parts; // native names below the root
+    auto joined = [&root, &parts] {
+        std::string s = root;
+        for (const std::string &part : parts) {
+            if (!s.empty() && s.back() != '/')
+                s += '/';
+            s += part;
+        }
+        return s;
+    };
+
+    while (pos < winPath.size()) {
+        while (pos < winPath.size() && IsSeparator(winPath[pos]))
+            ++pos;
+        std::size_t end = pos;
+        while (end < winPath.size() && !IsSeparator(winPath[end]))
+            ++end;
+        std::string_view component = winPath.substr(pos, end - pos);
+        pos = end;
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            // Win32 takes ".." by the text of the path, as here; above the root it stays there.
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (relative)
+                parts.emplace_back("..");
+            continue;
+        }
+        // Win32 drops trailing dots and blanks of every component.
+        while (!component.empty() && (component.back() == '.' || component.back() == ' '))
+            component.remove_suffix(1);
+        if (component.empty())
+            continue;
+
+        std::string dir = joined();
+        std::string name = Cp1252ToUtf8(component);
+        std::string candidate = dir.empty() ? name : (dir.back() == '/' ? dir + name : dir + "/" + name);
+        if (!Exists(candidate)) {
+            std::string found = FindNoCase(dir, component);
+            if (!found.empty())
+                name = std::move(found);
+        }
+        parts.push_back(std::move(name));
+    }
+    std::string native = joined();
+    if (native.empty())
+        return fs::path(".");
+    return fs::path(native);
+}
+
+std::string NativeToProgram(const fs::path &native) { return Utf8ToCp1252(native.string()); }
+
+std::string CurrentDirectory()
+{
+    std::error_code ec;
+    fs::path dir = fs::current_path(ec);
+    return ec ? std::string() : NativeToProgram(dir);
+}
+
+int CompareNamesNoCase(std::string_view a, std::string_view b)
+{
+    const auto &fold = FoldTable();
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t ca = fold[static_cast<unsigned char>(a[i])];
+        char32_t cb = fold[static_cast<unsigned char>(b[i])];
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool NamesEqualNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && CompareNamesNoCase(a, b) == 0;
+}
+
+} // namespace skinwell

@@ -1,0 +1,114 @@
+#include "platform/DirList.h"
+
+#include "support/TempDir.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace skinwell;
+using skinwell::test::TempDir;
+using skinwell::test::WorkingDirGuard;
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<DirEntry> &entries)
+{
+    std::vector<std::string> names;
+    for (const DirEntry &e : entries)
+        names.push_back(e.name);
+    return names;
+}
+
+using Names_ = std::vector<std::string>;
+
+struct PatternCase {
+    const char *pattern;
+    Names_ expected;
+};
+
+void PrintTo(const PatternCase &c, std::ostream *os) { *os << '"' << c.pattern << '"'; }
+
+class Wildcards : public ::testing::TestWithParam<PatternCase> {};
+
+// Folders, files and dot-files alike, matched by the same rules.
+TEST_P(Wildcards, ListFolderEntriesMatchingThePattern)
+{
+    TempDir tmp;
+    tmp.Write("Aircraft/a", "");
+    tmp.Write("Aircraft/a.b", "");
+    tmp.Write("Aircraft/.hidden", "");
+    tmp.MakeDir("Aircraft/ZVR_Jet");
+    tmp.MakeDir("Aircraft/zvr_jet2");
+    tmp.MakeDir("Aircraft/ZVR_My.Plane");
+    tmp.Write("Aircraft/x.BMP", "");
+    WorkingDirGuard cwd(tmp.Path());
+
+    const PatternCase &c = GetParam();
+    EXPECT_EQ(Names(ListDirectory(std::string("aircraft\\") + c.pattern)), c.expected);
+    for (std::string name : {"a", "a.b", ".hidden", "ZVR_Jet", "zvr_jet2", "ZVR_My.Plane", "x.BMP"}) {
+        bool listed = std::find(c.expected.begin(), c.expected.end(), name) != c.expected.end();
+        EXPECT_EQ(WildcardMatch(c.pattern, name), listed) << c.pattern << " / " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Wildcards,
+    ::testing::Values(PatternCase{"*", {".hidden", "a", "a.b", "x.BMP", "ZVR_Jet", "zvr_jet2", "ZVR_My.Plane"}},
+                      PatternCase{"*.*", {".hidden", "a", "a.b", "x.BMP", "ZVR_Jet", "zvr_jet2", "ZVR_My.Plane"}},
+                      PatternCase{"*.", {"a", "ZVR_Jet", "zvr_jet2"}},
+                      PatternCase{"ZVR_*.", {"ZVR_Jet", "zvr_jet2"}},
+                      PatternCase{"zvr_*", {"ZVR_Jet", "zvr_jet2", "ZVR_My.Plane"}},
+                      PatternCase{"*.bmp", {"x.BMP"}},
+                      PatternCase{"?", {"a"}},
+                      PatternCase{"?.?", {"a.b"}},
+                      PatternCase{"zvr_jet?", {"zvr_jet2"}},
+                      PatternCase{"*.b*", {"a.b", "x.BMP"}},
+                      PatternCase{"nothing*", {}}));
+
+TEST(DirList, AscendingWithoutRegardToCase)
+{
+    TempDir tmp;
+    for (const char *name : {"Zeta", "alpha", "Beta", "beta2", "_x", "\xC3\xA9t\xC3\xA9"})
+        tmp.Write(std::string("d/") + name, "");
+    WorkingDirGuard cwd(tmp.Path());
+    EXPECT_EQ(Names(ListDirectory("d\\*")), (Names_{"alpha", "Beta", "beta2", "Zeta", "_x", "\xE9t\xE9"}));
+}
+
+TEST(DirList, KindsOfEntriesAndLinksNeverFollowed)
+{
+    TempDir tmp;
+    tmp.MakeDir("pkg/texture.A");
+    tmp.Write("pkg/installerinfo.txt", "x");
+    fs::create_directory_symlink(tmp / "pkg/texture.A", tmp / "pkg/link");
+    fs::create_symlink(tmp / "nowhere", tmp / "pkg/dangling");
+    WorkingDirGuard cwd(tmp.Path());
+
+    std::vector<DirEntry> entries = ListDirectory("PKG/*");
+    ASSERT_EQ(Names(entries), (Names_{"dangling", "installerinfo.txt", "link", "texture.A"}));
+    auto kind = [](const DirEntry &e) { return std::pair(e.isDirectory, e.isSymlink); };
+    EXPECT_EQ(kind(entries[0]), std::pair(false, true));
+    EXPECT_EQ(kind(entries[1]), std::pair(false, false));
+    EXPECT_EQ(kind(entries[2]), std::pair(false, true));
+    EXPECT_EQ(kind(entries[3]), std::pair(true, false));
+}
+
+TEST(DirList, NativeAndDrivePathsAndMissingFolders)
+{
+    TempDir tmp;
+    test::WinePrefix prefix(tmp / "prefix");
+    tmp.MakeDir("prefix/drive_c/FS9/Aircraft/ZVR_Jet");
+    tmp.Write("images/a.jpg", "");
+    // A name with no Windows-1252 form lists with '?' in its place.
+    tmp.Write("images/\xE6\x97\xA5.jpg", "");
+
+    EXPECT_EQ(Names(ListDirectory("C:\\fs9\\aircraft\\ZVR_*.")), (Names_{"ZVR_Jet"}));
+    EXPECT_EQ(Names(ListDirectory(tmp.Path().string() + "\\images\\*.jpg")),
+              (Names_{"?.jpg", "a.jpg"}));
+    EXPECT_TRUE(ListDirectory("C:\\missing\\*").empty());
+    EXPECT_TRUE(ListDirectory((tmp / "images/a.jpg/*").string()).empty());
+    EXPECT_TRUE(ListDirectory((tmp / "images/").string()).empty()); // no pattern, nothing listed
+}
+
+} // namespace

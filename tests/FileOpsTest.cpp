@@ -1,0 +1,264 @@
+#include "platform/FileError.h"
+#include "platform/FileOps.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace skinwell;
+using skinwell::test::ReadFile;
+using skinwell::test::TempDir;
+using skinwell::test::WorkingDirGuard;
+
+namespace {
+
+std::vector<std::string> Entries(const fs::path &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void MakeReadOnly(const fs::path &p) { fs::permissions(p, fs::perms::owner_read | fs::perms::group_read); }
+
+// The code and text of the FileError that `action` throws; {0, ""} when it throws none.
+std::pair<int, std::string> Failure(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const FileError &e) {
+        return {e.Code(), e.what()};
+    }
+    return {0, ""};
+}
+
+class FileOps : public ::testing::Test {
+protected:
+    TempDir tmp;
+    WorkingDirGuard cwd{tmp.Path()};
+};
+
+TEST(FileErrorText, WindowsTexts)
+{
+    EXPECT_EQ(FileErrorText(2), "File not found");
+    EXPECT_EQ(FileErrorText(3), "Invalid filename");
+    EXPECT_EQ(FileErrorText(5), "File access denied");
+    EXPECT_EQ(FileErrorText(32), "I/O error 32");
+    EXPECT_EQ(FileError(112).what(), std::string("I/O error 112"));
+    EXPECT_EQ(WinErrorFromErrno(ENOENT), ErrorFileNotFound);
+    EXPECT_EQ(WinErrorFromErrno(ENOENT, true), ErrorPathNotFound);
+    EXPECT_EQ(WinErrorFromErrno(ENOSPC), ErrorDiskFull);
+}
+
+TEST_F(FileOps, ExistenceTests)
+{
+    tmp.Write("Dir/File.txt", "x");
+    EXPECT_TRUE(FileExists("dir\\file.txt"));
+    EXPECT_FALSE(FileExists("dir\\file.txt\\"));
+    EXPECT_FALSE(FileExists("dir"));
+    EXPECT_FALSE(FileExists("dir\\other.txt"));
+    EXPECT_TRUE(DirectoryExists("DIR"));
+    EXPECT_TRUE(DirectoryExists("dir\\"));
+    EXPECT_FALSE(DirectoryExists("dir\\file.txt"));
+    EXPECT_EQ(FileSize("dir\\file.txt"), 1);
+    EXPECT_EQ(FileSize("dir"), -1);
+}
+
+TEST_F(FileOps, CreateDirectoryLevelMakesOneLevelOnly)
+{
+    EXPECT_TRUE(CreateDirectoryLevel("New"));
+    EXPECT_TRUE(fs::is_directory(tmp / "New"));
+    EXPECT_FALSE(CreateDirectoryLevel("new")); // exists, in another case
+    EXPECT_FALSE(CreateDirectoryLevel("missing\\child"));
+    EXPECT_FALSE(fs::exists(tmp / "missing"));
+}
+
+TEST_F(FileOps, CopyStreamsBytesAndNeverOverwrites)
+{
+    std::string big;
+    for (int i = 0; i < 700000; ++i)
+        big += static_cast<char>(i * 7 + i / 251);
+    tmp.Write("src/big.bmp", big);
+    tmp.Write("src/small.bmp", "new");
+    tmp.Write("dst/small.bmp", "old bytes");
+    tmp.MakeDir("dst");
+
+    EXPECT_TRUE(CopyFileNoOverwrite("SRC\\big.bmp", "dst\\big.bmp"));
+    EXPECT_EQ(ReadFile(tmp / "dst/big.bmp"), big);
+    EXPECT_FALSE(CopyFileNoOverwrite("src\\small.bmp", "DST\\SMALL.BMP"));
+    EXPECT_EQ(ReadFile(tmp / "dst/small.bmp"), "old bytes");
+
+    fs::create_symlink(tmp / "dst/victim", tmp / "dst/link.bmp");
+    EXPECT_FALSE(CopyFileNoOverwrite("src\\small.bmp", "dst\\link.bmp"));
+    EXPECT_FALSE(fs::exists(tmp / "dst/victim"));
+
+    EXPECT_FALSE(CopyFileNoOverwrite("src", "dst\\folder"));
+    EXPECT_FALSE(CopyFileNoOverwrite("src\\none.bmp", "dst\\none.bmp"));
+    EXPECT_FALSE(CopyFileNoOverwrite("src\\small.bmp", "nofolder\\small.bmp"));
+    EXPECT_EQ(Entries(tmp / "dst"), (std::vector<std::string>{"big.bmp", "link.bmp", "small.bmp"}));
+}
+
+TEST_F(FileOps, DeleteFailsOnReadOnlyFilesAndFoldersAndNeverFollowsLinks)
+{
+    tmp.Write("t/ro.bmp", "keep");
+    tmp.Write("t/target.bmp", "target");
+    tmp.MakeDir("t/sub");
+    MakeReadOnly(tmp / "t/ro.bmp");
+    fs::create_symlink(tmp / "t/target.bmp", tmp / "t/link.bmp");
+
+    errno = 0;
+    EXPECT_FALSE(DeleteFileAt("t\\ro.bmp"));
+    EXPECT_EQ(FileErrorText(WinErrorFromErrno(errno)), "File access denied");
+    EXPECT_EQ(ReadFile(tmp / "t/ro.bmp"), "keep");
+    EXPECT_TRUE(IsReadOnly("t\\ro.bmp"));
+
+    EXPECT_TRUE(ResetAttributes("t\\ro.bmp"));
+    EXPECT_FALSE(IsReadOnly("t\\ro.bmp"));
+    EXPECT_TRUE(DeleteFileAt("t\\RO.BMP"));
+
+    MakeReadOnly(tmp / "t/target.bmp");
+    EXPECT_TRUE(DeleteFileAt("t\\link.bmp"));
+    EXPECT_EQ(ReadFile(tmp / "t/target.bmp"), "target");
+
+    EXPECT_FALSE(DeleteFileAt("t\\sub"));
+    EXPECT_FALSE(DeleteFileAt("t\\none"));
+    EXPECT_EQ(Entries(tmp / "t"), (std::vector<std::string>{"sub", "target.bmp"}));
+}
+
+TEST_F(FileOps, SetReadOnlyAndRemoveEmptyDirectory)
+{
+    tmp.Write("d/full/f", "x");
+    tmp.MakeDir("d/empty");
+    EXPECT_TRUE(SetReadOnly("d\\full\\f", true));
+    EXPECT_TRUE(IsReadOnly("d\\full\\f"));
+    EXPECT_EQ(fs::status(tmp / "d/full/f").permissions() & fs::perms::all & ~fs::perms::owner_read &
+                  ~fs::perms::group_read & ~fs::perms::others_read,
+              fs::perms::none);
+    EXPECT_TRUE(SetReadOnly("d\\full\\f", false));
+    EXPECT_FALSE(IsReadOnly("d\\full\\f"));
+
+    EXPECT_FALSE(RemoveEmptyDirectory("d\\full"));
+    EXPECT_FALSE(RemoveEmptyDirectory("d\\full\\f"));
+    EXPECT_FALSE(RemoveEmptyDirectory("d\\none"));
+    EXPECT_TRUE(RemoveEmptyDirectory("D\\Empty"));
+    EXPECT_FALSE(fs::exists(tmp / "d/empty"));
+}
+
+struct ErrorCase {
+    const char *path;
+    int code;
+    const char *text;
+};
+
+void PrintTo(const ErrorCase &c, std::ostream *os) { *os << '"' << c.path << '"'; }
+
+class OpenErrors : public FileOps, public ::testing::WithParamInterface<ErrorCase> {};
+
+// Reading and both ways of writing fail alike, with the texts the program shows.
+TEST_P(OpenErrors, EachWayOfOpeningFailsWithTheWindowsText)
+{
+    tmp.Write("pkg/installerinfo.txt", "old");
+    tmp.Write("pkg/ro.cfg", "read-only");
+    MakeReadOnly(tmp / "pkg/ro.cfg");
+    tmp.MakeDir("pkg/folder");
+    const ErrorCase &c = GetParam();
+    std::pair<int, std::string> expected{c.code, c.text};
+
+    if (std::string(c.path) != "pkg\\ro.cfg") { // a read-only file reads fine
+        EXPECT_EQ(Failure([&] { ReadFileBytes(c.path); }), expected) << "reading " << c.path;
+    }
+    if (c.code != ErrorFileNotFound) { // writing creates a missing file
+        EXPECT_EQ(Failure([&] { WriteFileReplacing(c.path, "new"); }), expected) << "replacing " << c.path;
+        EXPECT_EQ(Failure([&] { OutputFile out(c.path); }), expected) << "creating " << c.path;
+    }
+    EXPECT_EQ(ReadFile(tmp / "pkg/ro.cfg"), "read-only");
+    EXPECT_EQ(Entries(tmp / "pkg"), (std::vector<std::string>{"folder", "installerinfo.txt", "ro.cfg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenErrors,
+                         ::testing::Values(ErrorCase{"pkg\\missing.txt", 2, "File not found"},
+                                           ErrorCase{"nopkg\\installerinfo.txt", 3, "Invalid filename"},
+                                           ErrorCase{"pkg\\installerinfo.txt\\x", 3, "Invalid filename"},
+                                           ErrorCase{"pkg\\folder", 5, "File access denied"},
+                                           ErrorCase{"pkg\\ro.cfg", 5, "File access denied"}));
+
+TEST_F(FileOps, WriteFileReplacingKeepsPermissionsAndLeavesNothingBeside)
+{
+    fs::path cfg = tmp.Write("ZVR_Jet/aircraft.cfg", "old");
+    fs::permissions(cfg, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    WriteFileReplacing("zvr_jet\\AIRCRAFT.CFG", std::string("new\r\n\0bytes", 12));
+    EXPECT_EQ(ReadFile(cfg), std::string("new\r\n\0bytes", 12));
+    EXPECT_EQ(fs::status(cfg).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    WriteFileReplacing("zvr_jet\\new.cfg", "");
+    EXPECT_TRUE(fs::is_regular_file(tmp / "ZVR_Jet/new.cfg"));
+    EXPECT_EQ(Entries(tmp / "ZVR_Jet"), (std::vector<std::string>{"aircraft.cfg", "new.cfg"}));
+}
+
+TEST_F(FileOps, WriteFileReplacingWritesThroughALink)
+{
+    fs::path real = tmp.Write("real/aircraft.cfg", "old");
+    tmp.MakeDir("sim");
+    fs::create_symlink(real, tmp / "sim/aircraft.cfg");
+    WriteFileReplacing("sim\\aircraft.cfg", "new");
+    EXPECT_TRUE(fs::is_symlink(tmp / "sim/aircraft.cfg"));
+    EXPECT_EQ(ReadFile(real), "new");
+}
+
+// A file size limit makes writes fail (EFBIG) as a full disk would.
+TEST_F(FileOps, WriteFileReplacingOnAFullDiskKeepsTheOldFile)
+{
+    std::string original(3000, 'o');
+    fs::path cfg = tmp.Write("ZVR_Jet/aircraft.cfg", original);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            WriteFileReplacing("ZVR_Jet\\aircraft.cfg", std::string(100000, 'n'));
+        } catch (const FileError &e) {
+            _exit(e.Code() == ErrorDiskFull && std::string(e.what()) == "I/O error 112" ? 0 : 2);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure reported, 2: another failure";
+    EXPECT_EQ(ReadFile(cfg), original);
+    EXPECT_EQ(Entries(tmp / "ZVR_Jet"), (std::vector<std::string>{"aircraft.cfg"}));
+}
+
+TEST_F(FileOps, OutputFileCreatesOrEmpties)
+{
+    tmp.Write("temp/archive.zip", "previous content");
+    {
+        OutputFile out("TEMP\\archive.zip");
+        out.Write("PK", 2);
+        out.Write("\x03\x04", 2);
+        EXPECT_EQ(out.Size(), 4);
+        out.Close();
+    }
+    EXPECT_EQ(ReadFile(tmp / "temp/archive.zip"), "PK\x03\x04");
+    {
+        OutputFile out("temp\\fresh.zip");
+    }
+    EXPECT_EQ(FileSize("temp\\fresh.zip"), 0);
+    EXPECT_EQ(ReadFileBytes("temp\\archive.zip"), "PK\x03\x04");
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "platform/WinPath.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace skinwell;
+using skinwell::test::EnvGuard;
+using skinwell::test::TempDir;
+using skinwell::test::WorkingDirGuard;
+
+namespace {
+
+TEST(WinPath, TypedSimulatorPathReachesFoldersWhateverTheirCaseOnDisk)
+{
+    TempDir tmp;
+    test::WinePrefix prefix(tmp / "prefix");
+    fs::path onDisk = prefix.DriveC() / "program files (x86)" / "MICROSOFT GAMES" / "Microsoft Flight Simulator X" /
+                      "simobjects" / "AIRPLANES";
+    fs::create_directories(onDisk);
+
+    std::string e1 = "C:\\Program Files (x86)\\Microsoft Games\\Microsoft Flight Simulator X\\";
+    fs::path resolved = ResolvePath(e1 + "\\SimObjects\\Airplanes\\");
+
+    EXPECT_EQ(resolved, prefix.Dir() / "dosdevices" / "c:" / "program files (x86)" / "MICROSOFT GAMES" /
+                            "Microsoft Flight Simulator X" / "simobjects" / "AIRPLANES");
+    EXPECT_TRUE(fs::equivalent(resolved, onDisk));
+    // The lower-case root of the texture base search names the same folder.
+    EXPECT_EQ(ResolvePath(e1 + "\\simobjects\\airplanes\\"), resolved);
+}
+
+TEST(WinPath, DriveLettersNameTheDrivesOfThePrefix)
+{
+    TempDir tmp;
+    test::WinePrefix prefix(tmp / "prefix");
+    EXPECT_EQ(ResolvePath("D:\\Games\\x.cfg"), prefix.Dir() / "dosdevices" / "d:" / "Games" / "x.cfg");
+    EXPECT_EQ(ResolvePath("c:/"), prefix.Dir() / "dosdevices" / "c:");
+}
+
+TEST(WinPath, PrefixIsWineprefixElseWineInHome)
+{
+    {
+        EnvGuard wine("WINEPREFIX", "/opt/pfx");
+        EXPECT_EQ(WinePrefix(), fs::path("/opt/pfx"));
+    }
+    EnvGuard wine("WINEPREFIX", std::nullopt);
+    EnvGuard home("HOME", "/home/pilot");
+    EXPECT_EQ(WinePrefix(), fs::path("/home/pilot/.wine"));
+}
+
+struct ResolveCase {
+    const char *programPath;
+    const char *expected; // relative to the working folder
+};
+
+void PrintTo(const ResolveCase &c, std::ostream *os)
+{
+    *os << '"';
+    for (const char *p = c.programPath; *p; ++p) {
+        if (static_cast<unsigned char>(*p) < 0x80)
+            *os << *p;
+        else
+            *os << "\\x" << std::hex << (static_cast<unsigned char>(*p) & 0xFF) << std::dec;
+    }
+    *os << '"';
+}
+
+class ResolveRelative : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolveRelative, ResolvesAgainstTheFoldersOnDisk)
+{
+    TempDir tmp;
+    tmp.Write("Downloads/pkg One/installerinfo.txt", "x");
+    tmp.Write("temp/Texture.A/file.bmp", "x");
+    tmp.Write("caf\xC3\xA9/Gro\xC3\x9F.txt", "x");
+    WorkingDirGuard cwd(tmp.Path());
+    EXPECT_EQ(ResolvePath(GetParam().programPath).string(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolveRelative,
+    ::testing::Values(ResolveCase{"downloads\\PKG ONE\\InstallerInfo.txt", "Downloads/pkg One/installerinfo.txt"},
+                      ResolveCase{"downloads//pkg one\\\\installerinfo.txt", "Downloads/pkg One/installerinfo.txt"},
+                      ResolveCase{"TEMP\\texture.a\\FILE.BMP", "temp/Texture.A/file.bmp"},
+                      // trailing dots and blanks of a component go, as on Win32
+                      ResolveCase{"temp. \\Texture.A..\\file.bmp ", "temp/Texture.A/file.bmp"},
+                      ResolveCase{"temp\\.\\missing\\..\\Texture.A", "temp/Texture.A"},
+                      ResolveCase{"..\\x", "../x"},
+                      // what matches nothing stays as written, below a match too
+                      ResolveCase{"temp\\New Folder\\Sub", "temp/New Folder/Sub"},
+                      ResolveCase{"Temp\\", "temp"},
+                      // Windows-1252 names are UTF-8 on disk; case folds beyond ASCII
+                      ResolveCase{"CAF\xC9\\gro\xDF.txt", "caf\xC3\xA9/Gro\xC3\x9F.txt"},
+                      ResolveCase{"", "."}));
+
+TEST(WinPath, LeadingSlashIsANativePath)
+{
+    TempDir tmp;
+    tmp.MakeDir("Images");
+    std::string appDir = NativeToProgram(tmp.Path());
+    EXPECT_EQ(ResolvePath(appDir + "\\images\\pic.jpg"), tmp.Path() / "Images" / "pic.jpg");
+    EXPECT_EQ(ResolvePath("\\etc\\"), fs::path("/etc"));
+}
+
+TEST(WinPath, ExactMatchWinsOverOtherCases)
+{
+    TempDir tmp;
+    tmp.MakeDir("Aircraft");
+    tmp.MakeDir("aircraft");
+    WorkingDirGuard cwd(tmp.Path());
+    EXPECT_EQ(ResolvePath("aircraft").string(), "aircraft");
+    EXPECT_EQ(ResolvePath("Aircraft").string(), "Aircraft");
+    EXPECT_EQ(ResolvePath("AIRCRAFT").string(), "Aircraft"); // the same one every time
+}
+
+TEST(WinPath, CurrentDirectoryInProgramForm)
+{
+    TempDir tmp;
+    fs::path dir = tmp.MakeDir("Skinwell \xE2\x82\xAC caf\xC3\xA9");
+    WorkingDirGuard cwd(dir);
+    EXPECT_EQ(CurrentDirectory(), NativeToProgram(tmp.Path()) + "/Skinwell \x80 caf\xE9");
+    EXPECT_EQ(ResolvePath(CurrentDirectory()), fs::current_path());
+}
+
+TEST(WinPath, NamesCompareWithoutRegardToCase)
+{
+    struct {
+        const char *a, *b;
+        int sign;
+    } cases[] = {
+        {"alpha", "Beta", -1}, {"Zeta", "beta", 1},  {"ZVR_Jet", "zvr_jet", 0}, {"a", "ab", -1},
+        {"\xE9t\xE9", "\xC9T\xC9", 0}, {"\x9A", "\x8A", 0}, {"\xFF", "\x9F", 0}, {"_", "a", 1},
+        // NTFS compares code points: the euro sign (U+20AC) sorts after every Latin-1 letter
+        {"\x80", "\xFE", 1}, {"", "", 0},
+    };
+    for (const auto &c : cases) {
+        int result = CompareNamesNoCase(c.a, c.b);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " / " << c.b;
+        EXPECT_EQ(NamesEqualNoCase(c.a, c.b), c.sign == 0) << c.a << " / " << c.b;
+    }
+}
+
+} // namespace
