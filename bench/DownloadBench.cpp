@@ -1,0 +1,170 @@
+// Downloading a 200 MB body from the loopback server against `curl -s -o`, and unpacking a
+// 100 MB archive against `unzip -q`: times, and the peak memory of each as a child process.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "RatioReport.h"
+#include "catalogue/Http.h"
+#include "catalogue/SizeText.h"
+#include "catalogue/Unzip.h"
+#include "platform/FileOps.h"
+#include "support/HttpServer.h"
+#include "support/TempDir.h"
+#include "support/ZipMaker.h"
+
+namespace fs = std::filesystem;
+using namespace skinwell;
+
+namespace {
+
+constexpr std::int64_t DownloadSize = 200ll * 1024 * 1024;
+
+struct World {
+    test::TempDir dir;
+    test::HttpServer server;
+    std::string url;
+    fs::path archive;
+
+    World()
+    {
+        test::HttpResponse body;
+        body.body = std::string("ZVR livery texture data 0123456789abcdefghijklmnopqrstuvwxyz\n");
+        body.repeatTo = DownloadSize;
+        server.Serve("/skinwell/archives/big.zip", body);
+        url = server.Url("/skinwell/archives/big.zip");
+
+        // Texture-like data: random values from a small alphabet deflate to a little over half.
+        archive = dir / "pack.zip";
+        test::ZipMaker zip;
+        std::uint64_t x = 88172645463325252u;
+        for (int p = 0; p < 4; ++p) {
+            std::string package = "Package" + std::to_string(p);
+            zip.File(package + "/installerinfo.txt", "productfolder=Jet\r\nlivery=Red\r\n");
+            for (int f = 0; f < 10; ++f) {
+                std::string data(4600 * 1024, '\0');
+                for (char &c : data) {
+                    x ^= x << 13;
+                    x ^= x >> 7;
+                    x ^= x << 17;
+                    c = static_cast<char>(x & 0x0F);
+                }
+                zip.File(package + "/texture.red/t" + std::to_string(f) + ".bmp", data);
+            }
+        }
+        zip.Write(archive);
+    }
+};
+
+World &TheWorld()
+{
+    static World world;
+    return world;
+}
+
+// What the download handler does per chunk: the label's two figures and the bar's position.
+void DownloadOnce(const std::string &url, const std::string &path)
+{
+    std::string label;
+    int bar = 0;
+    OutputFile file(path);
+    HttpDownload(url, file, [&](std::int64_t downloaded, std::int64_t total) {
+        label = SizeText(downloaded) + " MB/" + SizeText(total) + " MB";
+        bar = total > 0 ? static_cast<int>(downloaded * 100 / total) : 0;
+    });
+    benchmark::DoNotOptimize(label.data());
+    benchmark::DoNotOptimize(bar);
+}
+
+void BM_HttpDownload(benchmark::State &state)
+{
+    World &w = TheWorld();
+    std::string path = (w.dir / "ours.zip").string();
+    for (auto _ : state)
+        DownloadOnce(w.url, path);
+    state.SetBytesProcessed(state.iterations() * DownloadSize);
+}
+BENCHMARK(BM_HttpDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CurlTool(benchmark::State &state)
+{
+    World &w = TheWorld();
+    std::string path = (w.dir / "curl.zip").string();
+    for (auto _ : state)
+        if (bench::RunChild({"curl", "-s", "-o", path, w.url}).status != 0)
+            state.SkipWithError("curl failed");
+    state.SetBytesProcessed(state.iterations() * DownloadSize);
+}
+BENCHMARK(BM_CurlTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+fs::path FreshFolder(const char *name)
+{
+    fs::path folder = TheWorld().dir / name;
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    return folder;
+}
+
+void BM_ExtractArchive(benchmark::State &state)
+{
+    World &w = TheWorld();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::path out = FreshFolder("ours");
+        state.ResumeTiming();
+        if (ExtractArchive(w.archive.string(), out.string()).extracted != 44)
+            state.SkipWithError("not every file extracted");
+    }
+}
+BENCHMARK(BM_ExtractArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_UnzipTool(benchmark::State &state)
+{
+    World &w = TheWorld();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::path out = FreshFolder("unzip");
+        state.ResumeTiming();
+        if (bench::RunChild({"unzip", "-q", w.archive.string(), "-d", out.string()}).status != 0)
+            state.SkipWithError("unzip failed");
+    }
+}
+BENCHMARK(BM_UnzipTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Child runs for the peak-memory comparison.
+    if (argc == 4 && std::strcmp(argv[1], "--download") == 0) {
+        DownloadOnce(argv[2], argv[3]);
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--extract") == 0)
+        return ExtractArchive(argv[2], argv[3]).extracted > 0 ? 0 : 1;
+
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    World &w = TheWorld();
+    std::printf("\narchive %.1f MB, body %lld MB\n", static_cast<double>(fs::file_size(w.archive)) / 1048576.0,
+                static_cast<long long>(DownloadSize >> 20));
+    std::printf("time ratios (ours / tool):\n");
+    reporter.PrintRatio("HttpDownload 200 MB / curl -s -o", "BM_HttpDownload", "BM_CurlTool");
+    reporter.PrintRatio("ExtractArchive / unzip -q", "BM_ExtractArchive", "BM_UnzipTool");
+
+    std::printf("peak memory as a child process (ours / tool):\n");
+    const std::string self = "/proc/self/exe";
+    std::string exe = fs::read_symlink(self).string();
+    bench::PrintMemory("HttpDownload 200 MB / curl -s -o",
+                       bench::RunChild({exe, "--download", w.url, (w.dir / "ours.zip").string()}),
+                       bench::RunChild({"curl", "-s", "-o", (w.dir / "curl.zip").string(), w.url}));
+    fs::path ours = FreshFolder("ours"), unzip = FreshFolder("unzip");
+    bench::PrintMemory("ExtractArchive / unzip -q", bench::RunChild({exe, "--extract", w.archive.string(), ours.string()}),
+                       bench::RunChild({"unzip", "-q", w.archive.string(), "-d", unzip.string()}));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,264 @@
+#include "catalogue/Unzip.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/Cp1252.h"
+#include "platform/WinPath.h"
+
+namespace skinwell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t BufferSize = 64 * 1024;
+
+struct ZipCloser {
+    void operator()(zip_t *za) const { zip_discard(za); }
+};
+struct ZipFileCloser {
+    void operator()(zip_file_t *zf) const { zip_fclose(zf); }
+};
+
+// What the stored attributes say about an entry.
+struct EntryKind {
+    bool folder = false;
+    bool link = false;
+    bool readOnly = false;
+};
+
+EntryKind KindOf(zip_t *za, zip_uint64_t index, const std::string &name)
+{
+    EntryKind kind;
+    kind.folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0)
+        return kind;
+    mode_t mode = static_cast<mode_t>(attributes >> 16);
+    if (opsys == ZIP_OPSYS_UNIX && mode != 0) {
+        kind.link = S_ISLNK(mode);
+        kind.folder = kind.folder || S_ISDIR(mode);
+        kind.readOnly = (mode & S_IWUSR) == 0;
+    } else {
+        // The DOS attribute byte: read-only 0x01, folder 0x10, reparse point (a link) 0x400.
+        kind.readOnly = (attributes & 0x01) != 0;
+        kind.folder = kind.folder || (attributes & 0x10) != 0;
+        kind.link = (attributes & 0x400) != 0;
+    }
+    return kind;
+}
+
+// The entry's name as a program string. Names are bytes: Windows-1252 as the Windows tools
+// write them, unless the entry carries the UTF-8 flag. libzip's strict reading converts an
+// unflagged name from CP437, so a difference from the raw bytes means the flag is not set.
+std::string ProgramName(zip_t *za, zip_uint64_t index)
+{
+    const char *raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+    if (!raw)
+        return {};
+    std::string rawName(raw);
+    const char *strict = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
+    if (strict && rawName != strict)
+        return rawName;
+    return Utf8ToCp1252(rawName);
+}
+
+// The entry's path split into its components, or nothing when it is not a safe relative path:
+// absolute, naming a drive (or any ":"), or with a component of dots and blanks alone (".", "..",
+// and what Windows trims to them).
+std::optional<std::vector<std::string>> SafeComponents(const std::string &name)
+{
+    if (name.empty() || name.front() == '/' || name.front() == '\\' || name.find(':') != std::string::npos)
+        return std::nullopt;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string part = name.substr(start, end - start);
+        if (!part.empty()) {
+            if (part.find_first_not_of(". ") == std::string::npos)
+                return std::nullopt;
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    if (parts.empty())
+        return std::nullopt;
+    return parts;
+}
+
+class Extractor {
+public:
+    Extractor(zip_t *za, std::string_view extractDir) : za_(za), base_(extractDir)
+    {
+        if (base_.empty() || (base_.back() != '\\' && base_.back() != '/'))
+            base_ += '\\';
+        nativeBase_ = (ResolvePath(extractDir) / "").lexically_normal().string();
+        // Leave a twentieth of the space free at the start: stated sizes are believed only as far
+        // as the disk can take them.
+        struct statvfs vfs {};
+        if (statvfs(nativeBase_.c_str(), &vfs) == 0) {
+            std::uint64_t available = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+            budget_ = available - available / 20;
+        }
+    }
+
+    void Entry(zip_uint64_t index, UnzipResult &result)
+    {
+        std::string name = ProgramName(za_, index);
+        EntryKind kind = KindOf(za_, index, name);
+        auto parts = SafeComponents(name);
+        if (kind.link || !parts) {
+            ++result.skipped;
+            return;
+        }
+        if (kind.folder) {
+            if (!MakeFolders(*parts, parts->size()))
+                ++result.skipped;
+            return;
+        }
+        if (MakeFolders(*parts, parts->size() - 1) && WriteFile(index, *parts, kind.readOnly))
+            ++result.extracted;
+        else
+            ++result.skipped;
+    }
+
+private:
+    // The native path of the first count components, or nothing if it would leave the folder.
+    std::optional<fs::path> NativePath(const std::vector<std::string> &parts, std::size_t count) const
+    {
+        std::string program = base_;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i)
+                program += '\\';
+            program += parts[i];
+        }
+        fs::path native = ResolvePath(program).lexically_normal();
+        if (native.string().compare(0, nativeBase_.size(), nativeBase_) != 0 || native.string().size() <= nativeBase_.size())
+            return std::nullopt;
+        return native;
+    }
+
+    // Creates the folders of the first count components. An existing link on the way is never
+    // followed, so a folder entry cannot lead out through one.
+    bool MakeFolders(const std::vector<std::string> &parts, std::size_t count) const
+    {
+        for (std::size_t level = 1; level <= count; ++level) {
+            auto native = NativePath(parts, level);
+            if (!native)
+                return false;
+            struct stat st {};
+            if (lstat(native->c_str(), &st) != 0) {
+                if (errno != ENOENT || mkdir(native->c_str(), 0777) != 0)
+                    return false;
+                continue;
+            }
+            if (!S_ISDIR(st.st_mode))
+                return false;
+        }
+        return true;
+    }
+
+    bool WriteFile(zip_uint64_t index, const std::vector<std::string> &parts, bool readOnly)
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > budget_)
+            return false;
+        auto native = NativePath(parts, parts.size());
+        if (!native)
+            return false;
+        std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(za_, index, 0));
+        if (!entry)
+            return false;
+        // O_EXCL leaves an existing file (or a link of that name) as it is.
+        int fd = open(native->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+
+        bool ok = Stream(entry.get(), fd, st.size);
+        if (ok && readOnly) {
+            struct stat fst {};
+            ok = fstat(fd, &fst) == 0 && fchmod(fd, fst.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        }
+        if (close(fd) != 0)
+            ok = false;
+        if (!ok) {
+            unlink(native->c_str());
+            return false;
+        }
+        budget_ -= st.size;
+        return true;
+    }
+
+    // Copies exactly the stated size; more data than that (a bomb) or less (damage) is a failure.
+    bool Stream(zip_file_t *entry, int fd, std::uint64_t stated)
+    {
+        std::uint64_t written = 0;
+        for (;;) {
+            std::uint64_t want = std::min<std::uint64_t>(BufferSize, stated - written + 1);
+            zip_int64_t got = zip_fread(entry, buffer_.data(), want);
+            if (got < 0)
+                return false;
+            if (got == 0)
+                return written == stated;
+            if (static_cast<std::uint64_t>(got) > stated - written)
+                return false;
+            for (zip_int64_t done = 0; done < got;) {
+                ssize_t n = write(fd, buffer_.data() + done, static_cast<std::size_t>(got - done));
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    return false;
+                }
+                done += n;
+            }
+            written += static_cast<std::uint64_t>(got);
+        }
+    }
+
+    zip_t *za_;
+    std::string base_;
+    std::string nativeBase_;
+    std::uint64_t budget_ = UINT64_MAX;
+    std::vector<char> buffer_ = std::vector<char>(BufferSize);
+};
+
+} // namespace
+
+UnzipResult ExtractArchive(std::string_view archivePath, std::string_view extractDir)
+{
+    UnzipResult result;
+    try {
+        int error = 0;
+        std::unique_ptr<zip_t, ZipCloser> za(zip_open(ResolvePath(archivePath).c_str(), ZIP_RDONLY, &error));
+        if (!za)
+            return result;
+        result.readable = true;
+        Extractor extractor(za.get(), extractDir);
+        zip_int64_t count = zip_get_num_entries(za.get(), 0);
+        for (zip_int64_t i = 0; i < count; ++i)
+            extractor.Entry(static_cast<zip_uint64_t>(i), result);
+    } catch (const std::exception &) {
+        // Reports nothing: what was written stays, the rest is not extracted.
+    }
+    return result;
+}
+
+} // namespace skinwell

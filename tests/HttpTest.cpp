@@ -1,0 +1,195 @@
+// HTTP GET and download against a real server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include "catalogue/Http.h"
+#include "platform/FileOps.h"
+#include "support/HttpServer.h"
+#include "support/TempDir.h"
+
+namespace skinwell {
+namespace {
+
+using test::HttpResponse;
+using test::HttpServer;
+using Mode = HttpResponse::Mode;
+
+// Short time-outs so the failure cases end quickly.
+HttpSettings Quick()
+{
+    HttpSettings s;
+    s.connectTimeoutSeconds = 2;
+    s.stallTimeoutSeconds = 1;
+    return s;
+}
+
+std::string ErrorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const HttpError &e) {
+        return e.what();
+    }
+    return "(no HttpError)";
+}
+
+struct Chunk {
+    std::int64_t downloaded;
+    std::int64_t total;
+};
+
+struct Downloaded {
+    std::string bytes;
+    std::vector<Chunk> chunks;
+};
+
+Downloaded Download(const std::string &url, const HttpSettings &settings = Quick())
+{
+    test::TempDir dir;
+    std::string path = (dir / "archive.zip").string();
+    Downloaded result;
+    {
+        OutputFile file(path);
+        HttpDownload(url, file, [&](std::int64_t d, std::int64_t t) { result.chunks.push_back({d, t}); }, settings);
+    }
+    result.bytes = dir.Read("archive.zip");
+    return result;
+}
+
+std::string Pattern(std::size_t size)
+{
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    return s;
+}
+
+TEST(HttpGet, BodyOfTheExactPathWithOurUserAgent)
+{
+    HttpServer server;
+    server.Serve("/skinwell/prod.txt", "A&&a.txt;;\n");
+    server.Serve("/skinwell/a%20b.txt?x=1", "query");
+    EXPECT_EQ(HttpGet(server.Url("/skinwell/prod.txt")), "A&&a.txt;;\n");
+    EXPECT_EQ(HttpGet(server.Url("/skinwell/a%20b.txt?x=1")), "query");
+    EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/skinwell/prod.txt", "/skinwell/a%20b.txt?x=1"}));
+    EXPECT_EQ(server.LastUserAgent(), "Skinwell");
+}
+
+TEST(HttpGet, FollowsUpToFiveRedirects)
+{
+    HttpServer server;
+    for (int i = 0; i < 6; ++i)
+        server.Serve("/r" + std::to_string(i), HttpResponse::Redirect("/r" + std::to_string(i + 1)));
+    server.Serve("/r6", "arrived");
+    EXPECT_EQ(HttpGet(server.Url("/r1")), "arrived"); // five redirects
+    EXPECT_NE(ErrorOf([&] { HttpGet(server.Url("/r0")); }), "(no HttpError)"); // six
+}
+
+// Every failure throws HttpError naming the address, from both the GET and the download.
+TEST(HttpFailures, NameTheAddressAndTheReason)
+{
+    HttpServer server;
+    server.Serve("/stall", HttpResponse::Ok(Pattern(1000), Mode::Stall));
+    server.Serve("/toFile", HttpResponse::Redirect("file:///etc/passwd"));
+    server.Serve("/toFtp", HttpResponse::Redirect("ftp://127.0.0.1/x"));
+    server.Serve("/forbidden", HttpResponse::Status(403, "go away"));
+    for (int i = 0; i < 7; ++i)
+        server.Serve("/loop" + std::to_string(i), HttpResponse::Redirect("/loop" + std::to_string(i + 1)));
+    const std::string refused = "http://127.0.0.1:" + std::to_string(HttpServer::ClosedPort()) + "/skinwell/prod.txt";
+
+    struct Case {
+        std::string url;
+        std::string reason; // a part of the text after the address
+    } cases[] = {
+        {refused, "onnect"},
+        {server.Url("/skinwell/missing.txt"), "HTTP/1.1 404 Not Found"},
+        {server.Url("/forbidden"), "HTTP/1.1 403 Forbidden"},
+        {server.Url("/stall"), ""},
+        {"file:///etc/passwd", ""},
+        {"ftp://127.0.0.1:" + std::to_string(HttpServer::ClosedPort()) + "/x", ""},
+        {server.Url("/toFile"), ""},
+        {server.Url("/toFtp"), ""},
+        {server.Url("/loop0"), "edirect"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        std::string prefix = "Cannot fetch \"" + c.url + "\": ";
+        for (const std::string &text : {ErrorOf([&] { HttpGet(c.url, Quick()); }),
+                                        ErrorOf([&] { Download(c.url); })}) {
+            EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+            EXPECT_NE(text.find(c.reason, prefix.size()), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(ErrorOf([&] { HttpGet(server.Url("/skinwell/missing.txt")); }),
+              "Cannot fetch \"" + server.Url("/skinwell/missing.txt") + "\": HTTP/1.1 404 Not Found");
+    // Nothing was fetched from a scheme other than http.
+    for (const std::string &path : server.Requests())
+        EXPECT_EQ(path.find("passwd"), std::string::npos);
+}
+
+TEST(HttpDownload, ChunksOfAtMost10240BytesWithTheTotal)
+{
+    HttpServer server;
+    const std::string body = Pattern(100000);
+    server.Serve("/pack.zip", body);
+    Downloaded d = Download(server.Url("/pack.zip"));
+    EXPECT_EQ(d.bytes, body);
+    ASSERT_FALSE(d.chunks.empty());
+    std::int64_t previous = 0;
+    for (const Chunk &c : d.chunks) {
+        EXPECT_GT(c.downloaded, previous);
+        EXPECT_LE(c.downloaded - previous, 10240);
+        EXPECT_EQ(c.total, 100000);
+        previous = c.downloaded;
+    }
+    EXPECT_EQ(previous, 100000);
+}
+
+TEST(HttpDownload, WithoutContentLengthTheTotalIsUnknown)
+{
+    HttpServer server;
+    const std::string body = Pattern(50000);
+    server.Serve("/chunked", HttpResponse::Ok(body, Mode::Chunked));
+    server.Serve("/closed", HttpResponse::Ok(body, Mode::CloseDelimited));
+    for (const char *path : {"/chunked", "/closed"}) {
+        SCOPED_TRACE(path);
+        Downloaded d = Download(server.Url(path));
+        EXPECT_EQ(d.bytes, body);
+        ASSERT_FALSE(d.chunks.empty());
+        EXPECT_EQ(d.chunks.back().downloaded, 50000);
+        for (const Chunk &c : d.chunks)
+            EXPECT_EQ(c.total, -1);
+    }
+}
+
+TEST(HttpDownload, ShortBodyFails)
+{
+    HttpServer server;
+    server.Serve("/half", HttpResponse::Ok(Pattern(40000), Mode::CloseMidBody));
+    HttpResponse lying = HttpResponse::Ok(Pattern(1000));
+    lying.announcedLength = 5000;
+    server.Serve("/lying", lying);
+    for (const char *path : {"/half", "/lying"}) {
+        std::string url = server.Url(path);
+        std::string text = ErrorOf([&] { Download(url); });
+        EXPECT_EQ(text.rfind("Cannot fetch \"" + url + "\": ", 0), 0u) << text;
+    }
+}
+
+TEST(HttpDownload, ProgressFailureStopsTheTransfer)
+{
+    HttpServer server;
+    server.Serve("/big", HttpResponse::Ok(Pattern(200000)));
+    test::TempDir dir;
+    OutputFile file((dir / "a.zip").string());
+    int calls = 0;
+    EXPECT_THROW(HttpDownload(server.Url("/big"), file,
+                              [&](std::int64_t, std::int64_t) {
+                                  if (++calls == 2)
+                                      throw std::logic_error("label");
+                              }),
+                 std::logic_error);
+    EXPECT_EQ(calls, 2);
+}
+
+} // namespace
+} // namespace skinwell

@@ -1,0 +1,307 @@
+#include "support/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace skinwell::test {
+
+namespace {
+
+std::string ReasonFor(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+// Sends everything; false when the peer has gone.
+bool SendAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool SendAll(int fd, const std::string &text) { return SendAll(fd, text.data(), text.size()); }
+
+sockaddr_in Loopback(int port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
+}
+
+// The body's bytes [from, to), `body` repeated when it is shorter than the range.
+class BodySource {
+public:
+    explicit BodySource(const HttpResponse &r) : pattern_(r.body)
+    {
+        size_ = r.repeatTo >= 0 ? r.repeatTo : static_cast<std::int64_t>(r.body.size());
+        if (r.repeatTo >= 0 && !pattern_.empty()) {
+            // Blocks of a whole number of patterns, so every block continues where the last ended.
+            std::size_t copies = std::max<std::size_t>(1, (256 * 1024) / pattern_.size());
+            block_.reserve(copies * pattern_.size());
+            for (std::size_t i = 0; i < copies; ++i)
+                block_ += pattern_;
+        } else {
+            block_ = pattern_;
+        }
+    }
+    std::int64_t Size() const { return size_; }
+
+    // Calls send(piece) for consecutive pieces of [from, to); false as soon as one fails.
+    template <typename SendFn> bool Send(std::int64_t from, std::int64_t to, SendFn send) const
+    {
+        if (block_.empty())
+            return true;
+        std::int64_t blockSize = static_cast<std::int64_t>(block_.size());
+        std::int64_t period = static_cast<std::int64_t>(pattern_.empty() ? 1 : pattern_.size());
+        while (from < to) {
+            std::int64_t start = (from % period);
+            std::int64_t n = std::min(to - from, blockSize - start);
+            if (!send(block_.data() + start, static_cast<std::size_t>(n)))
+                return false;
+            from += n;
+        }
+        return true;
+    }
+
+private:
+    std::string pattern_;
+    std::string block_;
+    std::int64_t size_ = 0;
+};
+
+} // namespace
+
+HttpResponse HttpResponse::Ok(std::string body, Mode mode)
+{
+    HttpResponse r;
+    r.body = std::move(body);
+    r.mode = mode;
+    return r;
+}
+
+HttpResponse HttpResponse::Status(int status, std::string body)
+{
+    HttpResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+HttpResponse HttpResponse::Redirect(std::string location, int status)
+{
+    HttpResponse r;
+    r.status = status;
+    r.headers.emplace_back("Location", std::move(location));
+    return r;
+}
+
+HttpServer::HttpServer()
+{
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0 || pipe2(wake_, O_CLOEXEC) != 0)
+        throw std::runtime_error("HttpServer: no socket");
+    int yes = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr = Loopback(0);
+    socklen_t len = sizeof addr;
+    if (bind(listener_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(listener_, 16) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        throw std::runtime_error("HttpServer: cannot listen on 127.0.0.1");
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Run(); });
+}
+
+HttpServer::~HttpServer()
+{
+    stopping_ = true;
+    char byte = 1;
+    if (write(wake_[1], &byte, 1) < 0) {
+        // The thread also sees stopping_ at its next wake-up.
+    }
+    if (thread_.joinable())
+        thread_.join();
+    close(listener_);
+    close(wake_[0]);
+    close(wake_[1]);
+}
+
+std::string HttpServer::Url(const std::string &path) const
+{
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void HttpServer::Serve(const std::string &path, HttpResponse response)
+{
+    std::lock_guard lock(mutex_);
+    responses_[path] = std::move(response);
+}
+
+std::vector<std::string> HttpServer::Requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::string HttpServer::LastUserAgent() const
+{
+    std::lock_guard lock(mutex_);
+    return lastUserAgent_;
+}
+
+void HttpServer::ClearRequests()
+{
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+int HttpServer::ClosedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = Loopback(0);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        throw std::runtime_error("HttpServer: no free port");
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// Waits until fd can be read; false when the server is stopping.
+bool HttpServer::WaitReadable(int fd)
+{
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    while (!stopping_) {
+        int n = poll(fds, 2, -1);
+        if (n < 0 && errno != EINTR)
+            return false;
+        if (fds[1].revents)
+            return false;
+        if (fds[0].revents)
+            return true;
+    }
+    return false;
+}
+
+void HttpServer::Run()
+{
+    while (WaitReadable(listener_)) {
+        int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        Handle(client);
+        close(client);
+    }
+}
+
+void HttpServer::Handle(int client)
+{
+    // The request head, up to its blank line (bounded).
+    std::string head;
+    char buffer[4096];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+        if (!WaitReadable(client))
+            return;
+        ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        head.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::size_t lineEnd = head.find("\r\n");
+    std::string requestLine = head.substr(0, lineEnd);
+    std::size_t sp1 = requestLine.find(' ');
+    std::size_t sp2 = requestLine.find(' ', sp1 + 1);
+    std::string target = sp1 == std::string::npos ? std::string() : requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+    std::string userAgent;
+    for (std::size_t pos = lineEnd + 2; pos < head.size();) {
+        std::size_t end = head.find("\r\n", pos);
+        std::string line = head.substr(pos, end - pos);
+        if (strncasecmp(line.c_str(), "User-Agent:", 11) == 0)
+            userAgent = line.substr(line.find_first_not_of(' ', 11));
+        if (end == std::string::npos)
+            break;
+        pos = end + 2;
+    }
+
+    HttpResponse response;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(target);
+        lastUserAgent_ = userAgent;
+        auto it = responses_.find(target);
+        response = it != responses_.end() ? it->second : HttpResponse::Status(404, "no such file\n");
+    }
+
+    BodySource body(response);
+    using Mode = HttpResponse::Mode;
+    std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " +
+                      (response.reason.empty() ? ReasonFor(response.status) : response.reason) + "\r\n";
+    for (const auto &[name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    if (response.mode == Mode::Chunked)
+        out += "Transfer-Encoding: chunked\r\n";
+    else if (response.mode != Mode::CloseDelimited)
+        out += "Content-Length: " +
+               std::to_string(response.announcedLength >= 0 ? response.announcedLength : body.Size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    if (!SendAll(client, out))
+        return;
+
+    auto plain = [client](const char *data, std::size_t size) { return SendAll(client, data, size); };
+    switch (response.mode) {
+    case Mode::Normal:
+    case Mode::CloseDelimited:
+        body.Send(0, body.Size(), plain);
+        break;
+    case Mode::CloseMidBody:
+        body.Send(0, body.Size() / 2, plain);
+        break;
+    case Mode::Chunked:
+        body.Send(0, body.Size(), [client](const char *data, std::size_t size) {
+            char sizeLine[32];
+            std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", size);
+            return SendAll(client, sizeLine, std::strlen(sizeLine)) && SendAll(client, data, size) &&
+                   SendAll(client, "\r\n", 2);
+        });
+        SendAll(client, "0\r\n\r\n");
+        break;
+    case Mode::Stall:
+        // Hold the connection open, sending nothing, until the client closes it.
+        while (WaitReadable(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
+        }
+        break;
+    }
+    shutdown(client, SHUT_WR);
+}
+
+} // namespace skinwell::test
