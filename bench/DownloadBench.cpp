@@ -138,6 +138,8 @@ BENCHMARK(BM_UnzipTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 int main(int argc, char **argv)
 {
     // Child runs for the peak-memory comparison.
+    if (bench::PeakHelperMain(argc, argv))
+        return 0;
     if (argc == 4 && std::strcmp(argv[1], "--download") == 0) {
         DownloadOnce(argv[2], argv[3]);
         return 0;
@@ -157,14 +159,15 @@ int main(int argc, char **argv)
     reporter.PrintRatio("ExtractArchive / unzip -q", "BM_ExtractArchive", "BM_UnzipTool");
 
     std::printf("peak memory as a child process (ours / tool):\n");
-    const std::string self = "/proc/self/exe";
-    std::string exe = fs::read_symlink(self).string();
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string peakFile = (w.dir / "peak.txt").string();
+    auto peak = [&](const std::vector<std::string> &command) { return bench::PeakOf(self, peakFile, command); };
     bench::PrintMemory("HttpDownload 200 MB / curl -s -o",
-                       bench::RunChild({exe, "--download", w.url, (w.dir / "ours.zip").string()}),
-                       bench::RunChild({"curl", "-s", "-o", (w.dir / "curl.zip").string(), w.url}));
+                       peak({self, "--download", w.url, (w.dir / "ours.zip").string()}),
+                       peak({"curl", "-s", "-o", (w.dir / "curl.zip").string(), w.url}));
     fs::path ours = FreshFolder("ours"), unzip = FreshFolder("unzip");
-    bench::PrintMemory("ExtractArchive / unzip -q", bench::RunChild({exe, "--extract", w.archive.string(), ours.string()}),
-                       bench::RunChild({"unzip", "-q", w.archive.string(), "-d", unzip.string()}));
+    bench::PrintMemory("ExtractArchive / unzip -q", peak({self, "--extract", w.archive.string(), ours.string()}),
+                       peak({"unzip", "-q", w.archive.string(), "-d", unzip.string()}));
     benchmark::Shutdown();
     return 0;
 }

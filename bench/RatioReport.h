@@ -70,6 +70,38 @@ inline ChildRun RunChild(const std::vector<std::string> &args)
     return result;
 }
 
+// The peak resident size of a program. A process started from this one would report this one's
+// peak as its own (Linux carries the high-water mark over exec), so the program is started by a
+// small helper (this executable again, see PeakHelperMain), whose own peak is only a few MiB.
+inline ChildRun PeakOf(const std::string &self, const std::string &outFile, const std::vector<std::string> &command)
+{
+    std::vector<std::string> args = {self, "--peak-of", outFile};
+    args.insert(args.end(), command.begin(), command.end());
+    ChildRun helper = RunChild(args);
+    ChildRun result;
+    if (FILE *f = std::fopen(outFile.c_str(), "r")) {
+        if (std::fscanf(f, "%d %ld", &result.status, &result.peakKilobytes) != 2)
+            result.status = -1;
+        std::fclose(f);
+    }
+    if (helper.status != 0)
+        result.status = -1;
+    return result;
+}
+
+// The helper's side: argv = self --peak-of outFile command...; gives true when it handled the call.
+inline bool PeakHelperMain(int argc, char **argv)
+{
+    if (argc < 4 || std::string(argv[1]) != "--peak-of")
+        return false;
+    ChildRun run = RunChild(std::vector<std::string>(argv + 3, argv + argc));
+    if (FILE *f = std::fopen(argv[2], "w")) {
+        std::fprintf(f, "%d %ld\n", run.status, run.peakKilobytes);
+        std::fclose(f);
+    }
+    return true;
+}
+
 inline void PrintMemory(const char *label, const ChildRun &ours, const ChildRun &theirs)
 {
     if (ours.status != 0 || theirs.status != 0 || theirs.peakKilobytes <= 0) {

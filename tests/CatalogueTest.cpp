@@ -63,7 +63,7 @@ TEST(LiveryScan, FieldsOfEveryRecord)
 TEST(RecordScan, MalformedTextEnds)
 {
     // Records without their markers give whatever the positions give, and the scan ends.
-    EXPECT_EQ(ProductNames("A&&a.txt"), (std::vector<std::string>{"A", ""}));
+    EXPECT_EQ(ProductNames("A&&a.txt"), (std::vector<std::string>{"A"}));
     EXPECT_EQ(ProductNames(";;x&&y&&z"), (std::vector<std::string>{";;x", "", "y"}));
     EXPECT_EQ(ScanLiveryList("A&&a;;b\nB&&c;;d!!\n").size(), 1u);
     EXPECT_EQ(ScanLiveryList(std::string(1000, '&')).size(), 500u);

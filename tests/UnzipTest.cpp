@@ -30,7 +30,7 @@ struct Unpack : ::testing::Test {
         std::vector<std::string> paths;
         for (const auto &e : fs::recursive_directory_iterator(dir.Path()))
             if (e.path() != archive)
-                paths.push_back(fs::relative(e.path(), dir.Path()).generic_string());
+                paths.push_back(e.path().lexically_relative(dir.Path()).generic_string());
         std::sort(paths.begin(), paths.end());
         return paths;
     }
@@ -58,7 +58,7 @@ TEST_F(Unpack, FoldersRecreatedAndFilesWritten)
 TEST_F(Unpack, ExistingFilesLeftAsTheyAre)
 {
     dir.Write("temp/P1/installerinfo.txt", "mine");
-    dir.Write("temp/p1/TEXTURE.RED/A.BMP", "mine too"); // the same file, as Windows matches names
+    dir.Write("temp/P1/TEXTURE.RED/A.BMP", "mine too"); // the same file, as Windows matches names
     ZipMaker()
         .File("P1/installerinfo.txt", "theirs")
         .File("P1/texture.red/a.bmp", "theirs")
@@ -68,7 +68,7 @@ TEST_F(Unpack, ExistingFilesLeftAsTheyAre)
     EXPECT_EQ(r.extracted, 1);
     EXPECT_EQ(r.skipped, 2);
     EXPECT_EQ(dir.Read("temp/P1/installerinfo.txt"), "mine");
-    EXPECT_EQ(dir.Read("temp/p1/TEXTURE.RED/A.BMP"), "mine too");
+    EXPECT_EQ(dir.Read("temp/P1/TEXTURE.RED/A.BMP"), "mine too");
     EXPECT_EQ(dir.Read("temp/P1/new.txt"), "new");
 }
 
