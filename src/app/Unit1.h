@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "install/Simulator.h"
 #include "packages/Package.h"
@@ -23,6 +24,10 @@ namespace skinwell {
 class Dialogs;
 class TBitBtn;
 class TImage;
+
+// Shown text and program strings (Windows-1252) at the Qt boundary.
+QString ProgramToQt(std::string_view text);
+std::string QtToProgram(const QString &text);
 
 // The program-wide strings: empty at start, kept until a handler replaces them, never saved.
 struct SharedState : PackageState {

@@ -1,0 +1,514 @@
+// The main window: its controls and layout, the start sequence, the tab buttons, the links to the
+// vendor's pages and the simulator choice.
+#include "app/Unit1.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFont>
+#include <QFrame>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/Controls.h"
+#include "app/Dialogs.h"
+#include "platform/Cp1252.h"
+#include "platform/ErrorText.h"
+#include "platform/Registry.h"
+#include "platform/WinPath.h"
+
+namespace skinwell {
+
+QString ProgramToQt(std::string_view text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+
+std::string QtToProgram(const QString &text) { return Utf8ToCp1252(text.toStdString()); }
+
+namespace {
+
+const QColor PanelFace(0xE9, 0xF7, 0xD5);
+const QColor Olive(0x67, 0x77, 0x1F);
+const char *const PanelFontFamily = "Bookman Old Style";
+
+// The panels' face is Bookman Old Style; on Linux its nearest free face is URW Bookman.
+void SubstitutePanelFont()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QFont::insertSubstitutions(PanelFontFamily,
+                               {"URW Bookman", "URW Bookman L", "Bookman URW", "TeX Gyre Bonum", "Bookman"});
+}
+
+QFont PanelFont(int pixelHeight, bool bold)
+{
+    QFont font(PanelFontFamily);
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    font.setStyleHint(QFont::Serif);
+    return font;
+}
+
+void SetTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+// Combo box entries are 16 pixels high.
+class EntryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(16);
+        return size;
+    }
+};
+
+QImage Art(const QString &name)
+{
+    QImage image(":/art/" + name);
+    return image;
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The file's bytes; a file that cannot be opened or read fails as the picture loader reports it.
+QByteArray ReadPictureFile(const std::string &path)
+{
+    std::filesystem::path native = ResolvePath(path);
+    auto fail = [&](int err) {
+        std::error_code ec;
+        std::filesystem::path full = std::filesystem::absolute(native, ec);
+        if (ec)
+            full = native;
+        throw std::runtime_error("Cannot open file \"" + NativeToProgram(full.lexically_normal()) + "\". " +
+                                 std::strerror(err));
+    };
+    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(errno);
+    QByteArray bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        fail(EISDIR);
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            fail(err);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+TForm1::TForm1(const FormOptions &options, QWidget *parent)
+    : QWidget(parent), vendorUrl_(options.vendorUrl),
+      catalogueBase_(options.catalogueBase.empty() ? options.vendorUrl + "/skinwell/" : options.catalogueBase),
+      registryFile_(options.registryFile.empty() ? Registry::DefaultFile().string() : options.registryFile),
+      dialogs_(options.dialogs)
+{
+    if (!dialogs_) {
+        ownDialogs_ = std::make_unique<MessageBoxDialogs>();
+        dialogs_ = ownDialogs_.get();
+    }
+    BuildControls();
+    ConnectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls()
+{
+    // The classic look: Qt's own Windows style for the whole program (its one window).
+    if (QApplication::style()->name().compare("windows", Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create("Windows"));
+    SubstitutePanelFont();
+
+    setObjectName("Form1");
+    setWindowTitle("Skinwell");
+    // A tool window with only a close box, fixed size.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_QuitOnClose, true);
+    setFixedSize(700, 500);
+    move(192, 114);
+
+    const QColor windowColour = palette().color(QPalette::Base); // the system's window colour
+    const QString windowColourName = windowColour.name();
+
+    auto place = [](QWidget *widget, const char *name, int left, int top, int width, int height) {
+        widget->setObjectName(name);
+        widget->setGeometry(left, top, width, height);
+    };
+
+    // Pictures first, so that they lie beneath the panels and buttons; Image3 and Image2 over Image1.
+    Image1 = new TImage(this);
+    place(Image1, "Image1", 0, 0, 700, 500);
+    Image1->SetPicture(Art("backdrop.jpg"));
+    Image1->setAccessibleName("Skinwell backdrop");
+    Image3 = new TImage(this);
+    place(Image3, "Image3", 0, 0, 401, 121);
+    Image3->SetPicture(Art("logo.bmp"));
+    Image3->setAccessibleName("ZVR Aviation logo, opens the vendor's home page");
+    Image3->setCursor(Qt::PointingHandCursor);
+    Image2 = new TImage(this);
+    place(Image2, "Image2", 408, 38, 281, 49);
+    Image2->SetPicture(Art("title.jpg"));
+    Image2->setAccessibleName("Skinwell");
+
+    auto panel = [&](const char *name, int left, int top, int width, int height, const QColor &face,
+                     QWidget *parentWidget) {
+        auto *frame = new QFrame(parentWidget);
+        place(frame, name, left, top, width, height);
+        frame->setFrameShape(QFrame::Panel);
+        frame->setFrameShadow(QFrame::Raised);
+        frame->setLineWidth(1);
+        frame->setAutoFillBackground(true);
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, face);
+        frame->setPalette(palette);
+        return frame;
+    };
+    auto label = [&](QWidget *parentWidget, const char *name, int left, int top, int width, int height,
+                     const QString &text, const QFont &font, const QColor &colour) {
+        auto *widget = new QLabel(text, parentWidget);
+        place(widget, name, left, top, width, height);
+        widget->setFont(font);
+        SetTextColour(widget, colour);
+        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return widget;
+    };
+    const QString comboSheet =
+        QString("QComboBox { border: 1px solid %1; background: %2; color: %1; padding: 0px 0px 0px 3px; }"
+                "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right;"
+                " width: 16px; border: none; border-left: 1px solid %1; background: %2; }"
+                "QComboBox::down-arrow { image: url(:/art/arrow.png); }"
+                "QComboBox QAbstractItemView { border: 1px solid %1; background: %2; color: %1;"
+                " selection-background-color: %1; selection-color: %2; outline: 0px; }")
+            .arg(Olive.name(), windowColourName);
+    auto combo = [&](QWidget *parentWidget, const char *name, int left, int top, int width, int height,
+                     QLabel *buddy) {
+        auto *box = new QComboBox(parentWidget);
+        place(box, name, left, top, width, height);
+        box->setEditable(false);
+        box->setFont(PanelFont(14, false));
+        box->setItemDelegate(new EntryDelegate(box));
+        box->setStyleSheet(comboSheet);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        buddy->setBuddy(box);
+        // A combo box would otherwise be read out by its current entry alone.
+        box->setAccessibleName(buddy->text());
+        return box;
+    };
+    auto button = [&](QWidget *parentWidget, const char *name, int left, int top, int width, int height,
+                      const QString &face, int imageCount, const QString &label) {
+        auto *btn = new TBitBtn(parentWidget);
+        place(btn, name, left, top, width, height);
+        btn->SetGlyph(Art(face), imageCount);
+        btn->setAccessibleName(label);
+        btn->setToolTip(label);
+        btn->setCursor(Qt::PointingHandCursor);
+        return btn;
+    };
+    const QFont labelFont = PanelFont(16, true);
+
+    // The install panel.
+    p4 = panel("p4", 29, 145, 639, 332, PanelFace, this);
+    Label1 = label(p4, "Label1", 8, 8, 107, 19, "Select livery:", labelFont, Olive);
+    cb1 = combo(p4, "cb1", 144, 8, 145, 22, Label1);
+    sl1 = new QCheckBox("Select all liveries", p4);
+    place(sl1, "sl1", 7, 41, 169, 25);
+    sl1->setFont(labelFont);
+    sl1->setStyleSheet(QString("QCheckBox { color: %1; background: %2; spacing: 6px; }"
+                               "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid %1;"
+                               " background: %2; }"
+                               "QCheckBox::indicator:checked { image: url(:/art/tick.png); }")
+                           .arg(Olive.name(), PanelFace.name()));
+    m1 = new QPlainTextEdit(p4);
+    place(m1, "m1", 8, 96, 345, 97);
+    m1->setFrameShape(QFrame::NoFrame);
+    m1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m1->setFont(labelFont);
+    {
+        QPalette palette = m1->palette();
+        palette.setColor(QPalette::Base, PanelFace);
+        palette.setColor(QPalette::Text, Olive);
+        m1->setPalette(palette);
+    }
+    m1->document()->setDocumentMargin(2);
+    m1->setPlainText("Information:");
+    m1->setAccessibleName("Information");
+    i2 = new TImage(p4);
+    place(i2, "i2", 382, 0, 256, 128);
+    i2->setAccessibleName("Picture of the selected livery");
+    Label2 = label(p4, "Label2", 8, 206, 82, 19, "Select FS:", labelFont, Olive);
+    cb2 = combo(p4, "cb2", 136, 203, 145, 22, Label2);
+    cb2->addItems({"None", "FS9", "FSX"});
+    cb2->setCurrentIndex(0);
+    Label3 = label(p4, "Label3", 8, 238, 39, 19, "Path", labelFont, Olive);
+    e1 = new QLineEdit(p4);
+    place(e1, "e1", 137, 240, 400, 25);
+    e1->setFont(PanelFont(15, false));
+    e1->setStyleSheet(QString("QLineEdit { border: 1px solid %1; background: %2; color: %1; padding: 0px 2px; }")
+                          .arg(Olive.name(), windowColourName));
+    Label3->setBuddy(e1);
+    BitBtn3 = button(p4, "BitBtn3", 464, 268, 145, 53, "install.png", 3, "INSTALL");
+
+    // The removal panel.
+    p1 = panel("p1", 25, 145, 639, 332, PanelFace, this);
+    Label4 = label(p1, "Label4", 64, 24, 71, 19, "Product:", labelFont, Olive);
+    cb3 = combo(p1, "cb3", 64, 64, 257, 22, Label4);
+    Label5 = label(p1, "Label5", 64, 120, 58, 19, "Livery:", labelFont, Olive);
+    cb4 = combo(p1, "cb4", 64, 160, 257, 22, Label5);
+    BitBtn6 = button(p1, "BitBtn6", 440, 248, 145, 53, "remove.png", 3, "Remove");
+    p1->hide();
+
+    // The catalogue panel, with the progress panel inside it.
+    p2 = panel("p2", 29, 145, 639, 332, PanelFace, this);
+    Label6 = label(p2, "Label6", 32, 24, 71, 19, "Product:", labelFont, Olive);
+    cb5 = combo(p2, "cb5", 32, 56, 273, 22, Label6);
+    Label7 = label(p2, "Label7", 32, 104, 58, 19, "Livery:", labelFont, Olive);
+    cb6 = combo(p2, "cb6", 32, 136, 273, 22, Label7);
+    i3 = new TImage(p2);
+    place(i3, "i3", 381, 1, 256, 128);
+    i3->setAccessibleName("Preview of the selected livery");
+    BitBtn8 = button(p2, "BitBtn8", 456, 264, 145, 53, "load.png", 3, "LOAD");
+    p3 = panel("p3", 30, 64, 579, 193, Olive, p2);
+    Label8 = label(p3, "Label8", 76, 6, 435, 40,
+                   "Downloading livery, please note this can take several \n"
+                   "minutes depending on the filesize and download speed",
+                   PanelFont(16, false), windowColour);
+    Label10 = label(p3, "Label10", 80, 52, 409, 16,
+                    "This bar does not always reflect the real progress, please be patient",
+                    PanelFont(12, false), windowColour);
+    ProgressBar = new QProgressBar(p3);
+    place(ProgressBar, "ProgressBar", 1, 71, 577, 97);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setAccessibleName("Download progress");
+    Label9 = label(p3, "Label9", 416, 168, 53, 20, "Label9", PanelFont(16, false), windowColour);
+    p3->hide();
+    p2->hide();
+
+    // The tab buttons above the panels, and help and close in the top right corner.
+    BitBtn10 = button(this, "BitBtn10", 176, 122, 161, 18, "tab-install.png", 1, "Add downloaded livery");
+    BitBtn11 = button(this, "BitBtn11", 344, 122, 161, 18, "tab-catalogue.png", 1, "Search for liveries online");
+    BitBtn12 = button(this, "BitBtn12", 512, 122, 161, 18, "tab-removal.png", 1, "Remove Liveries");
+    BitBtn5 = button(this, "BitBtn5", 638, 1, 27, 26, "help.png", 1, "Help");
+    BitBtn4 = button(this, "BitBtn4", 672, 0, 27, 26, "close.png", 3, "Close");
+}
+
+void TForm1::ConnectHandlers()
+{
+    // Every handler runs inside RunHandler, so no failure crosses the event loop even when a
+    // handler body does not catch it itself.
+    auto on = [this](void (TForm1::*handler)()) {
+        return [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); };
+    };
+    // activated: raised by the user's choice only, never by the program setting an entry.
+    connect(cb1, &QComboBox::activated, this, on(&TForm1::cb1Change));
+    connect(cb2, &QComboBox::activated, this, on(&TForm1::cb2Change));
+    connect(cb3, &QComboBox::activated, this, on(&TForm1::cb3Change));
+    connect(cb5, &QComboBox::activated, this, on(&TForm1::cb5Change));
+    connect(cb6, &QComboBox::activated, this, on(&TForm1::cb6Change));
+    connect(BitBtn3, &QAbstractButton::clicked, this, on(&TForm1::BitBtn3Click));
+    connect(BitBtn4, &QAbstractButton::clicked, this, on(&TForm1::BitBtn4Click));
+    connect(BitBtn5, &QAbstractButton::clicked, this, on(&TForm1::BitBtn5Click));
+    connect(BitBtn6, &QAbstractButton::clicked, this, on(&TForm1::BitBtn6Click));
+    connect(BitBtn8, &QAbstractButton::clicked, this, on(&TForm1::BitBtn8Click));
+    connect(BitBtn10, &QAbstractButton::clicked, this, on(&TForm1::BitBtn10Click));
+    connect(BitBtn11, &QAbstractButton::clicked, this, on(&TForm1::BitBtn11Click));
+    connect(BitBtn12, &QAbstractButton::clicked, this, on(&TForm1::BitBtn12Click));
+    connect(Image3, &TImage::clicked, this, on(&TForm1::Image3Click));
+}
+
+// The path field shows the start of a long path, as a freshly filled edit field does.
+static void SetPath(QLineEdit *edit, const std::string &path)
+{
+    edit->setText(ProgramToQt(path));
+    edit->setCursorPosition(0);
+}
+
+void TForm1::FormCreate()
+{
+    // A failing step ends the sequence; the window opens all the same with what was filled in.
+    RunHandler([this] {
+        State.AppDir = CurrentDirectory();
+        DetectAtStart();
+        ListLocalPackages();
+    });
+}
+
+void TForm1::DetectAtStart()
+{
+    Registry registry(registryFile_);
+    if (std::optional<DetectedSimulator> found = DetectSimulator(registry)) {
+        SetPath(e1, found->installPath);
+        cb2->setCurrentIndex(static_cast<int>(found->simulator));
+    }
+}
+
+void TForm1::cb2Change()
+{
+    RunHandler([this] {
+        Registry registry(registryFile_);
+        if (cb2->currentIndex() == static_cast<int>(Simulator::FS9)) {
+            if (std::optional<std::string> path = LookupInstallPath(registry, Simulator::FS9))
+                SetPath(e1, *path);
+        }
+        if (cb2->currentIndex() == static_cast<int>(Simulator::FSX)) {
+            if (std::optional<std::string> path = LookupInstallPath(registry, Simulator::FSX)) {
+                SetPath(e1, *path);
+                cb2->setCurrentIndex(static_cast<int>(Simulator::FSX));
+            }
+        }
+    });
+}
+
+void TForm1::BitBtn4Click()
+{
+    RunHandler([this] { close(); });
+}
+
+void TForm1::BitBtn5Click()
+{
+    // The shell's answer is not examined: a page that cannot be opened is not reported.
+    RunHandler([this] { QDesktopServices::openUrl(QUrl(ProgramToQt(vendorUrl_ + "/FAQ"))); });
+}
+
+void TForm1::Image3Click()
+{
+    RunHandler([this] { QDesktopServices::openUrl(QUrl(ProgramToQt(vendorUrl_))); });
+}
+
+void TForm1::BitBtn10Click()
+{
+    RunHandler([this] {
+        p4->show();
+        p1->hide();
+        p2->hide();
+    });
+}
+
+Simulator TForm1::ChosenSimulator() const
+{
+    switch (cb2->currentIndex()) {
+    case 1:
+        return Simulator::FS9;
+    case 2:
+        return Simulator::FSX;
+    default:
+        return Simulator::None;
+    }
+}
+
+std::string TForm1::InstallPath() const { return QtToProgram(e1->text()); }
+
+std::string TForm1::AircraftRoot() const { return skinwell::AircraftRoot(ChosenSimulator(), InstallPath()); }
+
+bool TForm1::SimulatorChosen()
+{
+    if (ChosenSimulator() != Simulator::None)
+        return true;
+    ShowMessage("Please select FS");
+    return false;
+}
+
+void TForm1::ShowMessage(const std::string &text) { dialogs_->ShowMessage(this, Title(), ProgramToQt(text)); }
+
+void TForm1::ShowError(const std::string &text)
+{
+    dialogs_->ShowError(this, Title(), ProgramToQt(ErrorBoxText(text)));
+}
+
+QString TForm1::Title() const
+{
+    QString fileName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return ProgramToQt(ProgramTitle(QtToProgram(fileName)));
+}
+
+bool TForm1::RunHandler(const std::function<void()> &body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception &e) {
+        ShowError(e.what());
+    } catch (...) {
+        ShowError("Unknown failure");
+    }
+    return false;
+}
+
+void TForm1::LoadPicture(TImage *image, const std::string &path)
+{
+    // Read by the file's extension, as the picture classes of the Windows program choose their reader.
+    std::string name = path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
+    std::string::size_type dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : LowerAscii(name.substr(dot));
+    QByteArray format;
+    if (extension == ".jpg" || extension == ".jpeg")
+        format = "JPEG";
+    else if (extension == ".bmp")
+        format = "BMP";
+    else
+        throw std::runtime_error("Unknown picture file extension (" + extension + ")");
+
+    QByteArray bytes = ReadPictureFile(path);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(false);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        throw std::runtime_error(QtToProgram(reader.errorString()));
+    image->SetPicture(picture);
+}
+
+} // namespace skinwell

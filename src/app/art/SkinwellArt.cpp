@@ -1,0 +1,470 @@
+// Draws the window's artwork into a folder: the backdrop, the vendor's logo, the title, the button
+// faces, the combo arrow, the check box tick and the default livery picture.
+// Run at build time on the offscreen platform: SkinwellArt <output folder>
+#include <QDir>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <cstdio>
+
+namespace {
+
+const QColor PanelFace(0xE9, 0xF7, 0xD5);
+const QColor Olive(0x67, 0x77, 0x1F);
+const QColor DarkOlive(0x3B, 0x46, 0x10);
+const QColor LightOlive(0x9C, 0xB0, 0x4A);
+const QColor FieldTop(0xF5, 0xFB, 0xEC);
+const QColor FieldBottom(0xDC, 0xEE, 0xC4);
+
+QFont Font(const QString &family, int pixelSize, int weight, bool italic = false)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    font.setItalic(italic);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QFont SerifFont(int pixelSize, int weight, bool italic = false)
+{
+    QFont font = Font("URW Bookman", pixelSize, weight, italic);
+    font.setStyleHint(QFont::Serif);
+    return font;
+}
+
+QFont SansFont(int pixelSize, int weight, bool italic = false)
+{
+    QFont font = Font("Nimbus Sans", pixelSize, weight, italic);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+// A swept-wing airliner seen from above, nose to the right, centred on the origin, about 200
+// units long.
+QPainterPath Airliner()
+{
+    QPainterPath plane;
+    // Fuselage.
+    plane.addRoundedRect(QRectF(-100, -9, 200, 18), 9, 9);
+    // Wings.
+    QPainterPath wing;
+    wing.moveTo(22, -7);
+    wing.lineTo(-28, -95);
+    wing.lineTo(-44, -95);
+    wing.lineTo(-22, -7);
+    wing.closeSubpath();
+    wing.moveTo(22, 7);
+    wing.lineTo(-28, 95);
+    wing.lineTo(-44, 95);
+    wing.lineTo(-22, 7);
+    wing.closeSubpath();
+    // Tailplane.
+    wing.moveTo(-78, -6);
+    wing.lineTo(-98, -38);
+    wing.lineTo(-106, -38);
+    wing.lineTo(-96, -6);
+    wing.closeSubpath();
+    wing.moveTo(-78, 6);
+    wing.lineTo(-98, 38);
+    wing.lineTo(-106, 38);
+    wing.lineTo(-96, 6);
+    wing.closeSubpath();
+    // Engines under the wings.
+    wing.addRoundedRect(QRectF(-6, -50, 24, 9), 4, 4);
+    wing.addRoundedRect(QRectF(-6, 41, 24, 9), 4, 4);
+    plane = plane.united(wing);
+    return plane;
+}
+
+// The pale green field of the window with its soft flight lines; origin shifts the drawing so that
+// pictures lying over the backdrop match it pixel for pixel.
+void DrawField(QPainter &p, QPoint origin, QSize size)
+{
+    p.save();
+    p.translate(-origin);
+    QRect all(0, 0, 700, 500);
+    QLinearGradient field(0, 0, 0, 500);
+    field.setColorAt(0, FieldTop);
+    field.setColorAt(1, FieldBottom);
+    p.fillRect(all, field);
+
+    // A light glow behind the title.
+    QRadialGradient glow(560, 60, 260);
+    glow.setColorAt(0, QColor(255, 255, 255, 150));
+    glow.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillRect(all, glow);
+
+    // Flight lines sweeping across the header.
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 5; ++i) {
+        QPainterPath line;
+        line.moveTo(-20, 108 - i * 9);
+        line.cubicTo(180, 70 - i * 12, 420, 150 - i * 6, 720, 20 - i * 10);
+        p.setPen(QPen(QColor(103, 119, 31, 22 + i * 4), 1.2 + i * 0.3));
+        p.drawPath(line);
+    }
+    p.restore();
+    Q_UNUSED(size);
+}
+
+void DrawLogo(QPainter &p, QPoint at)
+{
+    p.save();
+    p.translate(at);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    // The emblem: an olive disc with a white airliner climbing through it.
+    QRectF disc(18, 14, 92, 92);
+    QRadialGradient discFill(disc.center() - QPointF(14, 16), 70);
+    discFill.setColorAt(0, LightOlive);
+    discFill.setColorAt(1, DarkOlive);
+    p.setPen(QPen(QColor(255, 255, 255), 3));
+    p.setBrush(discFill);
+    p.drawEllipse(disc);
+    p.setPen(QPen(DarkOlive, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(disc.adjusted(-2.5, -2.5, 2.5, 2.5));
+    p.save();
+    p.translate(disc.center() + QPointF(2, 2));
+    p.rotate(-32);
+    p.scale(0.36, 0.36);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 60));
+    p.drawPath(Airliner().translated(6, 8));
+    p.setBrush(Qt::white);
+    p.drawPath(Airliner());
+    p.restore();
+
+    // ZVR in heavy slanted capitals.
+    QFont big = SansFont(70, QFont::Black, true);
+    big.setLetterSpacing(QFont::AbsoluteSpacing, -2);
+    QPainterPath letters;
+    letters.addText(126, 78, big, "ZVR");
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 45));
+    p.drawPath(letters.translated(3, 3));
+    QLinearGradient letterFill(0, 22, 0, 80);
+    letterFill.setColorAt(0, QColor(0x84, 0x98, 0x2C));
+    letterFill.setColorAt(0.55, Olive);
+    letterFill.setColorAt(1, DarkOlive);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(letterFill);
+    p.drawPath(letters);
+
+    // A swoosh under the letters and the word AVIATION.
+    QPainterPath swoosh;
+    swoosh.moveTo(124, 88);
+    swoosh.cubicTo(200, 80, 300, 80, 388, 66);
+    swoosh.cubicTo(300, 90, 200, 94, 124, 92);
+    swoosh.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Olive);
+    p.drawPath(swoosh);
+
+    QFont small = SansFont(15, QFont::Bold);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, 7.5);
+    p.setFont(small);
+    p.setPen(DarkOlive);
+    p.drawText(QPointF(132, 112), "AVIATION");
+    p.restore();
+}
+
+void DrawTitle(QPainter &p, QPoint at)
+{
+    p.save();
+    p.translate(at);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = SerifFont(40, QFont::DemiBold, true);
+    QPainterPath text;
+    text.addText(0, 0, font, "Skinwell");
+    QRectF box = text.boundingRect();
+    // Centred in the 269 x 44 picture.
+    text.translate((269 - box.width()) / 2 - box.left(), (44 - box.height()) / 2 - box.top());
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 50));
+    p.drawPath(text.translated(2, 2));
+    QLinearGradient fill(0, 2, 0, 42);
+    fill.setColorAt(0, QColor(0x86, 0x9B, 0x2B));
+    fill.setColorAt(1, QColor(0x4E, 0x5B, 0x14));
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1));
+    p.setBrush(fill);
+    p.drawPath(text);
+    p.restore();
+}
+
+void DrawFrame(QPainter &p)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // The tab band and the frame round the panels form one dark olive shape.
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(15, 136.5, 665, 350), 9, 9);
+    QPainterPath band;
+    band.addRoundedRect(QRectF(166, 116, 514, 34), 7, 7);
+    frame = frame.united(band);
+    QLinearGradient fill(0, 116, 0, 490);
+    fill.setColorAt(0, QColor(0x56, 0x64, 0x18));
+    fill.setColorAt(1, DarkOlive);
+    p.setPen(QPen(QColor(0x2A, 0x32, 0x0A), 1));
+    p.setBrush(fill);
+    p.drawPath(frame);
+    // A light inner edge where the panels meet the frame.
+    p.setPen(QPen(QColor(0xB8, 0xCC, 0x7A), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(23.5, 143.5, 646, 335));
+    // The panels' own face underneath, so the window looks right even before they are drawn.
+    p.fillRect(QRect(25, 145, 643, 332), PanelFace);
+    p.restore();
+}
+
+QImage Backdrop()
+{
+    QImage image(700, 500, QImage::Format_RGB32);
+    QPainter p(&image);
+    DrawField(p, QPoint(0, 0), image.size());
+    DrawLogo(p, QPoint(0, 0));
+    DrawTitle(p, QPoint(408, 38));
+    DrawFrame(p);
+    return image;
+}
+
+QImage Logo()
+{
+    QImage image(400, 120, QImage::Format_RGB32);
+    QPainter p(&image);
+    DrawField(p, QPoint(0, 0), image.size());
+    DrawLogo(p, QPoint(0, 0));
+    return image;
+}
+
+QImage Title()
+{
+    QImage image(269, 44, QImage::Format_RGB32);
+    QPainter p(&image);
+    DrawField(p, QPoint(408, 38), image.size());
+    DrawTitle(p, QPoint(0, 0));
+    return image;
+}
+
+// Three faces of 146 x 54 side by side: normal, disabled (the same) and pressed.
+QImage BigButton(const QString &label)
+{
+    const int w = 146, h = 54;
+    QImage image(w * 3, h, QImage::Format_RGB32);
+    image.fill(PanelFace);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    for (int i = 0; i < 3; ++i) {
+        bool pressed = i == 2;
+        p.save();
+        p.translate(i * w, 0);
+        QRectF body(1.5, 1.5, w - 3, h - 3);
+        // Soft shadow beneath a raised button.
+        if (!pressed) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 40));
+            p.drawRoundedRect(body.translated(1, 1.5), 10, 10);
+        }
+        QLinearGradient fill(0, 0, 0, h);
+        if (pressed) {
+            fill.setColorAt(0, QColor(0x45, 0x51, 0x12));
+            fill.setColorAt(1, QColor(0x6C, 0x7E, 0x22));
+        } else {
+            fill.setColorAt(0, QColor(0x93, 0xA8, 0x38));
+            fill.setColorAt(0.48, QColor(0x6F, 0x81, 0x23));
+            fill.setColorAt(0.52, Olive);
+            fill.setColorAt(1, QColor(0x4B, 0x57, 0x15));
+        }
+        p.setPen(QPen(QColor(0x33, 0x3D, 0x0C), 1.2));
+        p.setBrush(fill);
+        p.drawRoundedRect(body, 10, 10);
+        // Inner rim: a highlight when raised, a shadow when sunken.
+        p.setPen(QPen(pressed ? QColor(0, 0, 0, 70) : QColor(255, 255, 255, 90), 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(body.adjusted(2, 2, -2, -2), 8, 8);
+
+        QFont font = SerifFont(label.size() > 5 ? 21 : 23, QFont::DemiBold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+        QPainterPath text;
+        text.addText(0, 0, font, label);
+        QRectF box = text.boundingRect();
+        QPointF shift((w - box.width()) / 2 - box.left(), (h - box.height()) / 2 - box.top());
+        if (pressed)
+            shift += QPointF(1, 1);
+        text.translate(shift);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 90));
+        p.drawPath(text.translated(1, 1.2));
+        p.setBrush(Qt::white);
+        p.drawPath(text);
+        p.restore();
+    }
+    return image;
+}
+
+// One face of 165 x 21: white letters on a dark blue strip.
+QImage TabButton(const QString &label)
+{
+    QImage image(165, 21, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient fill(0, 0, 0, 21);
+    fill.setColorAt(0, QColor(0x3A, 0x5A, 0xA8));
+    fill.setColorAt(0.5, QColor(0x1C, 0x34, 0x7A));
+    fill.setColorAt(1, QColor(0x10, 0x20, 0x52));
+    p.fillRect(image.rect(), fill);
+    p.setPen(QColor(0x7D, 0x97, 0xD6));
+    p.drawLine(0, 0, 164, 0);
+    p.setPen(QColor(0x08, 0x12, 0x33));
+    p.drawLine(0, 20, 164, 20);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(SansFont(12, QFont::Bold));
+    // The button shows the picture from its second column and row, so the letters centre on it.
+    QRect textBox(2, 1, 161, 18);
+    p.setPen(QColor(0, 0, 0, 120));
+    p.drawText(textBox.translated(1, 1), Qt::AlignCenter, label);
+    p.setPen(Qt::white);
+    p.drawText(textBox, Qt::AlignCenter, label);
+    return image;
+}
+
+QImage HelpButton()
+{
+    QImage image(26, 25, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Olive, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(3.5, 3, 19, 19));
+    p.setFont(SerifFont(17, QFont::DemiBold));
+    p.setPen(Olive);
+    p.drawText(QRect(0, 0, 26, 25), Qt::AlignCenter, "?");
+    return image;
+}
+
+// Three faces of 26 x 25: the olive cross on white, on light green (disabled), on dark green (pressed).
+QImage CloseButton()
+{
+    const QColor backs[3] = {Qt::white, QColor(0xD2, 0xEB, 0xAE), QColor(0x2E, 0x45, 0x0E)};
+    QImage image(26 * 3, 25, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 3; ++i) {
+        QRectF face(i * 26, 0, 26, 25);
+        p.fillRect(face, backs[i]);
+        QPointF c = face.center() + (i == 2 ? QPointF(0.5, 0.5) : QPointF(0, 0));
+        QPen pen(i == 2 ? QColor(0x8F, 0xA4, 0x34) : Olive, 3.2, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(pen);
+        p.drawLine(c + QPointF(-6, -6), c + QPointF(6, 6));
+        p.drawLine(c + QPointF(-6, 6), c + QPointF(6, -6));
+    }
+    return image;
+}
+
+QImage ComboArrow()
+{
+    QImage image(9, 5, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Olive);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPolygonF arrow{QPointF(0, 0), QPointF(9, 0), QPointF(4.5, 5)};
+    p.drawPolygon(arrow);
+    return image;
+}
+
+QImage Tick()
+{
+    QImage image(11, 11, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Olive, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPolygonF tick{QPointF(2, 5.5), QPointF(4.5, 8.5), QPointF(9, 2.5)};
+    p.drawPolyline(tick);
+    return image;
+}
+
+// The picture shown for a package that brings none of its own.
+QImage Thumbnail()
+{
+    QImage image(256, 128, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QLinearGradient sky(0, 0, 0, 128);
+    sky.setColorAt(0, QColor(0xC9, 0xE2, 0xF5));
+    sky.setColorAt(0.65, QColor(0xF2, 0xF8, 0xEA));
+    sky.setColorAt(1, QColor(0xDB, 0xEC, 0xC3));
+    p.fillRect(image.rect(), sky);
+    // A few soft clouds.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 170));
+    p.drawEllipse(QRectF(18, 18, 60, 16));
+    p.drawEllipse(QRectF(40, 12, 40, 16));
+    p.drawEllipse(QRectF(176, 30, 58, 14));
+    p.drawEllipse(QRectF(196, 24, 30, 14));
+    // The airliner climbing away.
+    p.save();
+    p.translate(128, 54);
+    p.rotate(-14);
+    p.scale(0.5, 0.5);
+    p.setBrush(QColor(0, 0, 0, 35));
+    p.drawPath(Airliner().translated(8, 30));
+    p.setBrush(Olive);
+    p.drawPath(Airliner());
+    p.restore();
+    p.setPen(DarkOlive);
+    p.setFont(SerifFont(13, QFont::DemiBold, true));
+    p.drawText(QRect(0, 100, 256, 22), Qt::AlignCenter, "No picture available");
+    p.setPen(QPen(Olive, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, 255, 127));
+    return image;
+}
+
+bool Save(const QImage &image, const QDir &dir, const QString &name, const char *format, int quality = -1)
+{
+    QString path = dir.filePath(name);
+    if (!image.save(path, format, quality)) {
+        std::fprintf(stderr, "SkinwellArt: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: SkinwellArt <output folder>\n");
+        return 2;
+    }
+    QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!dir.mkpath(".")) {
+        std::fprintf(stderr, "SkinwellArt: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    bool ok = Save(Backdrop(), dir, "backdrop.jpg", "JPEG", 92) && Save(Logo(), dir, "logo.bmp", "BMP") &&
+              Save(Title(), dir, "title.jpg", "JPEG", 95) && Save(BigButton("INSTALL"), dir, "install.png", "PNG") &&
+              Save(BigButton("Remove"), dir, "remove.png", "PNG") && Save(BigButton("LOAD"), dir, "load.png", "PNG") &&
+              Save(TabButton("Add downloaded livery"), dir, "tab-install.png", "PNG") &&
+              Save(TabButton("Search for liveries online"), dir, "tab-catalogue.png", "PNG") &&
+              Save(TabButton("Remove Liveries"), dir, "tab-removal.png", "PNG") &&
+              Save(HelpButton(), dir, "help.png", "PNG") && Save(CloseButton(), dir, "close.png", "PNG") &&
+              Save(ComboArrow(), dir, "arrow.png", "PNG") && Save(Tick(), dir, "tick.png", "PNG") &&
+              Save(Thumbnail(), dir, "thumbnail.jpg", "JPEG", 92);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,155 @@
+// The simulator choice on real system.reg files: detection at start, the lookup for one
+// simulator, and the aircraft folder built from the install path.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "install/Simulator.h"
+#include "platform/Registry.h"
+#include "support/TempDir.h"
+
+namespace skinwell {
+namespace {
+
+using test::TempDir;
+
+const std::string Header = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n";
+const std::string Fs9Section =
+    "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\9.0] 1797742316\n";
+const std::string FsxSection =
+    "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0] 1797742317\n";
+
+// A 64-bit prefix holding the given sections.
+std::string Win64(const std::string &sections) { return Header + "#arch=win64\n\n" + sections; }
+
+struct DetectCase {
+    const char *name;
+    std::string systemReg;
+    std::optional<Simulator> simulator; // nullopt: nothing detected
+    std::string installPath;
+};
+
+class DetectTest : public testing::TestWithParam<DetectCase> {};
+
+TEST_P(DetectTest, FindsTheSimulatorAsAtStart)
+{
+    const DetectCase &c = GetParam();
+    TempDir dir;
+    Registry registry(dir.Write("system.reg", c.systemReg));
+    std::optional<DetectedSimulator> found = DetectSimulator(registry);
+    ASSERT_EQ(found.has_value(), c.simulator.has_value());
+    if (found) {
+        EXPECT_EQ(found->simulator, *c.simulator);
+        EXPECT_EQ(found->installPath, c.installPath);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, DetectTest,
+    testing::Values(
+        DetectCase{"NoFile", "", std::nullopt, ""},
+        DetectCase{"NoSimulator", test::SystemRegText(std::nullopt, std::nullopt), std::nullopt, ""},
+        DetectCase{"Fs9Only", test::SystemRegText("C:\\FS9", std::nullopt), Simulator::FS9, "C:\\FS9"},
+        DetectCase{"FsxOnly", test::SystemRegText(std::nullopt, "D:\\Games\\FSX\\"), Simulator::FSX,
+                   "D:\\Games\\FSX\\"},
+        DetectCase{"BothGiveFs9", test::SystemRegText("C:\\FS9", "C:\\FSX"), Simulator::FS9, "C:\\FS9"},
+        // The FS9 key without its value stops the search: FSX is not looked at.
+        DetectCase{"Fs9KeyWithoutPathHidesFsx",
+                   Win64(Fs9Section + "\"Version\"=\"9.1\"\n\n" + FsxSection + "\"SetupPath\"=\"C:\\\\FSX\"\n"),
+                   std::nullopt, ""},
+        // A 32-bit prefix keeps the keys where they are.
+        DetectCase{"Win32Prefix",
+                   Header + "#arch=win32\n\n"
+                            "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0] 1\n"
+                            "\"SetupPath\"=\"C:\\\\Program Files\\\\FSX\"\n",
+                   Simulator::FSX, "C:\\Program Files\\FSX"},
+        // An expandable string is taken as stored, and a value without data is an empty path.
+        DetectCase{"ExpandableNotExpanded", Win64(Fs9Section + "\"EXE Path\"=str(2):\"%ProgramFiles%\\\\FS9\"\n"),
+                   Simulator::FS9, "%ProgramFiles%\\FS9"},
+        DetectCase{"EmptyValue", Win64(FsxSection + "\"SetupPath\"=\"\"\n"), Simulator::FSX, ""},
+        // Windows-1252 bytes come through as such.
+        DetectCase{"Cp1252Path", test::SystemRegText(std::nullopt, "C:\\Spiele\\Fl\xfcgel"), Simulator::FSX,
+                   "C:\\Spiele\\Fl\xfcgel"}),
+    [](const testing::TestParamInfo<DetectCase> &info) { return info.param.name; });
+
+TEST(Detect, TheRepositorysSampleRegistryGivesFs9)
+{
+    Registry registry(test::FixturePath("system.reg"));
+    std::optional<DetectedSimulator> found = DetectSimulator(registry);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->simulator, Simulator::FS9);
+    EXPECT_EQ(found->installPath, "C:\\Program Files (x86)\\Microsoft Games\\Flight Simulator 9");
+}
+
+struct WrongTypeCase {
+    const char *name;
+    std::string systemReg;
+    const char *message;
+};
+
+class WrongTypeTest : public testing::TestWithParam<WrongTypeCase> {};
+
+TEST_P(WrongTypeTest, FailsWithTheValuesName)
+{
+    const WrongTypeCase &c = GetParam();
+    TempDir dir;
+    Registry registry(dir.Write("system.reg", c.systemReg));
+    try {
+        DetectSimulator(registry);
+        FAIL() << "no failure";
+    } catch (const RegistryError &e) {
+        EXPECT_STREQ(e.what(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, WrongTypeTest,
+    testing::Values(WrongTypeCase{"Fs9Dword", Win64(Fs9Section + "\"exe path\"=dword:00000001\n"),
+                                  "Invalid data type for 'exe path'"},
+                    WrongTypeCase{"FsxBinary", Win64(FsxSection + "\"SetupPath\"=hex:43,3a\n"),
+                                  "Invalid data type for 'SetupPath'"}),
+    [](const testing::TestParamInfo<WrongTypeCase> &info) { return info.param.name; });
+
+TEST(Lookup, ReadsTheChosenSimulatorsKeyOnly)
+{
+    TempDir dir;
+    Registry both(dir.Write("both.reg", test::SystemRegText("C:\\FS9", "C:\\FSX\\")));
+    EXPECT_EQ(LookupInstallPath(both, Simulator::FS9), "C:\\FS9");
+    EXPECT_EQ(LookupInstallPath(both, Simulator::FSX), "C:\\FSX\\");
+    EXPECT_EQ(LookupInstallPath(both, Simulator::None), std::nullopt);
+
+    Registry fs9Only(dir.Write("fs9.reg", test::SystemRegText("C:\\FS9", std::nullopt)));
+    EXPECT_EQ(LookupInstallPath(fs9Only, Simulator::FSX), std::nullopt);
+
+    // Unlike detection, the FSX lookup does not care about an FS9 key without its value.
+    Registry keyOnly(dir.Write("key.reg", Win64(Fs9Section + "\"Version\"=\"9.1\"\n\n" + FsxSection +
+                                                "\"SetupPath\"=\"C:\\\\FSX\"\n")));
+    EXPECT_EQ(LookupInstallPath(keyOnly, Simulator::FS9), std::nullopt);
+    EXPECT_EQ(LookupInstallPath(keyOnly, Simulator::FSX), "C:\\FSX");
+
+    Registry wrong(dir.Write("wrong.reg", Win64(FsxSection + "\"SetupPath\"=dword:00000002\n")));
+    EXPECT_THROW(LookupInstallPath(wrong, Simulator::FSX), RegistryError);
+}
+
+TEST(AircraftRoot, IsThePathAndTheSimulatorsFolder)
+{
+    struct {
+        Simulator simulator;
+        const char *path;
+        const char *root;
+    } const cases[] = {
+        {Simulator::FS9, "C:\\FS9", "C:\\FS9\\Aircraft\\"},
+        {Simulator::FSX, "C:\\FSX", "C:\\FSX\\SimObjects\\Airplanes\\"},
+        // Plain concatenation: nothing trimmed, no separator added or removed.
+        {Simulator::FSX, "C:\\FSX\\", "C:\\FSX\\\\SimObjects\\Airplanes\\"},
+        {Simulator::FS9, "", "\\Aircraft\\"},
+        {Simulator::FS9, " C:\\FS9 ", " C:\\FS9 \\Aircraft\\"},
+        {Simulator::None, "C:\\FS9", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AircraftRoot(c.simulator, c.path), c.root) << c.path;
+}
+
+} // namespace
+} // namespace skinwell
