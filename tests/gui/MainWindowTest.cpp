@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -513,7 +514,14 @@ private slots:
         auto form = MakeForm(Reg::NoFile);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+        // The event loop, and with it the program, ends when the window closes (a tool window
+        // would not end it by Qt's default). The second timer only keeps a fault from hanging the run.
+        QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->BitBtn4, Qt::LeftButton); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(20000);
+        QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!form->isVisible());
         QVERIFY(dialogs_.boxes.isEmpty());
     }
