@@ -332,6 +332,14 @@ void TForm1::BuildControls()
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
     ProgressBar->setAccessibleName("Download progress");
+    {
+        // The classic bar: navy on the system's button face, not on the olive panel.
+        QPalette palette = ProgressBar->palette();
+        palette.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0x80));
+        palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+        palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
+        ProgressBar->setPalette(palette);
+    }
     Label9 = label(p3, "Label9", 416, 168, 53, 20, "Label9", PanelFont(16, false), windowColour);
     p3->hide();
     p2->hide();

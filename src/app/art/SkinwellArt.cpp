@@ -51,34 +51,35 @@ QFont SansFont(int pixelSize, int weight, bool italic = false)
 QPainterPath Airliner()
 {
     QPainterPath plane;
-    // Fuselage.
-    plane.addRoundedRect(QRectF(-100, -9, 200, 18), 9, 9);
+    // Fuselage: a rounded nose, a straight cabin and a tail cone.
+    plane.moveTo(100, 0);
+    plane.cubicTo(100, -6, 94, -9, 84, -9);
+    plane.lineTo(-70, -9);
+    plane.cubicTo(-86, -8, -100, -4, -108, 0);
+    plane.cubicTo(-100, 4, -86, 8, -70, 9);
+    plane.lineTo(84, 9);
+    plane.cubicTo(94, 9, 100, 6, 100, 0);
+    plane.closeSubpath();
     // Wings.
     QPainterPath wing;
-    wing.moveTo(22, -7);
-    wing.lineTo(-28, -95);
-    wing.lineTo(-44, -95);
-    wing.lineTo(-22, -7);
-    wing.closeSubpath();
-    wing.moveTo(22, 7);
-    wing.lineTo(-28, 95);
-    wing.lineTo(-44, 95);
-    wing.lineTo(-22, 7);
-    wing.closeSubpath();
+    for (int side : {-1, 1}) {
+        wing.moveTo(26, side * 7);
+        wing.lineTo(-30, side * 95);
+        wing.quadTo(-38, side * 99, -44, side * 95);
+        wing.lineTo(-26, side * 7);
+        wing.closeSubpath();
+    }
     // Tailplane.
-    wing.moveTo(-78, -6);
-    wing.lineTo(-98, -38);
-    wing.lineTo(-106, -38);
-    wing.lineTo(-96, -6);
-    wing.closeSubpath();
-    wing.moveTo(-78, 6);
-    wing.lineTo(-98, 38);
-    wing.lineTo(-106, 38);
-    wing.lineTo(-96, 6);
-    wing.closeSubpath();
+    for (int side : {-1, 1}) {
+        wing.moveTo(-76, side * 6);
+        wing.lineTo(-98, side * 36);
+        wing.quadTo(-103, side * 39, -107, side * 36);
+        wing.lineTo(-97, side * 4);
+        wing.closeSubpath();
+    }
     // Engines under the wings.
-    wing.addRoundedRect(QRectF(-6, -50, 24, 9), 4, 4);
-    wing.addRoundedRect(QRectF(-6, 41, 24, 9), 4, 4);
+    wing.addRoundedRect(QRectF(-4, -52, 26, 10), 5, 5);
+    wing.addRoundedRect(QRectF(-4, 42, 26, 10), 5, 5);
     plane = plane.united(wing);
     return plane;
 }
@@ -416,11 +417,11 @@ QImage Thumbnail()
     p.drawEllipse(QRectF(196, 24, 30, 14));
     // The airliner climbing away.
     p.save();
-    p.translate(128, 54);
+    p.translate(128, 50);
     p.rotate(-14);
-    p.scale(0.5, 0.5);
-    p.setBrush(QColor(0, 0, 0, 35));
-    p.drawPath(Airliner().translated(8, 30));
+    p.scale(0.42, 0.42);
+    p.setBrush(QColor(0, 0, 0, 30));
+    p.drawPath(Airliner().translated(10, 24));
     p.setBrush(Olive);
     p.drawPath(Airliner());
     p.restore();
