@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"ExpandableNotExpanded", Win64(Fs9Section + "\"EXE Path\"=str(2):\"%ProgramFiles%\\\\FS9\"\n"),
                    Simulator::FS9, "%ProgramFiles%\\FS9"},
         DetectCase{"EmptyValue", Win64(FsxSection + "\"SetupPath\"=\"\"\n"), Simulator::FSX, ""},
-        // Windows-1252 bytes come through as such.
-        DetectCase{"Cp1252Path", test::SystemRegText(std::nullopt, "C:\\Spiele\\Fl\xfcgel"), Simulator::FSX,
-                   "C:\\Spiele\\Fl\xfcgel"}),
+        // Wine writes other characters as escapes; the path comes out in Windows-1252.
+        DetectCase{"NonAsciiPath", Win64(FsxSection + "\"SetupPath\"=\"C:\\\\Spiele\\\\Fl\\xfcgel\"\n"),
+                   Simulator::FSX, "C:\\Spiele\\Fl\xfcgel"}),
     [](const testing::TestParamInfo<DetectCase> &info) { return info.param.name; });
 
 TEST(Detect, TheRepositorysSampleRegistryGivesFs9)
