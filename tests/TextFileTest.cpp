@@ -1,0 +1,155 @@
+// Loading and saving text files on a real temp folder: the line rules, round trips, and that a
+// failed save leaves the old file as it was.
+#include "aircraftcfg/TextFile.h"
+#include "platform/FileError.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace skinwell {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+struct DecodeCase {
+    const char *name;
+    std::string bytes;
+    std::string text;
+};
+
+void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.name; }
+
+class LoadTextFileTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(LoadTextFileTest, DecodesBytesAndSurvivesASaveAndReload)
+{
+    const DecodeCase &c = GetParam();
+    EXPECT_EQ(DecodeTextBytes(c.bytes), c.text);
+
+    TempDir dir;
+    dir.Write("in.txt", c.bytes);
+    const std::string loaded = LoadTextFile((dir / "in.txt").string());
+    ASSERT_EQ(loaded, c.text);
+
+    // Saving writes the loaded text as it is, and loading that gives the same text again.
+    SaveTextFile((dir / "out.txt").string(), loaded);
+    EXPECT_EQ(dir.Read("out.txt"), loaded);
+    EXPECT_EQ(LoadTextFile((dir / "out.txt").string()), loaded);
+}
+
+const std::string kLongLine(200000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    LineRules, LoadTextFileTest,
+    testing::Values(DecodeCase{"Empty", "", ""},
+                    DecodeCase{"LfLineEnds", "a\nb\n", "a\r\nb\r\n"},
+                    DecodeCase{"CrLfKept", "a\r\nb\r\n", "a\r\nb\r\n"},
+                    DecodeCase{"LoneCrDropped", "a\rb\r\n", "ab\r\n"},
+                    DecodeCase{"CrCrLf", "a\r\r\nb", "a\r\nb\r\n"},
+                    DecodeCase{"LoneCrAtEnd", "a\r", "a\r\n"},
+                    DecodeCase{"NoFinalLineEnd", "a\r\nb", "a\r\nb\r\n"},
+                    DecodeCase{"EmptyLinesKept", "\n\r\n\na\n\n", "\r\n\r\n\r\na\r\n\r\n"},
+                    DecodeCase{"CtrlZInsideLine", "ab\x1a" "cd\r\nef\r\n", "ab\r\nef\r\n"},
+                    DecodeCase{"CtrlZInsideLastLine", "ab\x1a" "cd", "ab\r\n"},
+                    DecodeCase{"CtrlZInsideLineLfEnd", "ab\x1a" "c\rd\nef", "ab\r\nef\r\n"},
+                    DecodeCase{"CtrlZAtLineStart", "a\r\n\x1a" "b\r\n", "a\r\n"},
+                    DecodeCase{"CtrlZFirstByte", "\x1a" "abc\r\n", ""},
+                    DecodeCase{"CtrlZAfterInsideCut", "a\x1a\n\x1a" "b\n", "a\r\n"},
+                    DecodeCase{"OtherBytesPass", std::string("\0\t\xe9\xff\x81 ", 6) + "\n",
+                               std::string("\0\t\xe9\xff\x81 ", 6) + "\r\n"},
+                    DecodeCase{"LongLine", kLongLine + "\n" + kLongLine, kLongLine + "\r\n" + kLongLine + "\r\n"}),
+    [](const testing::TestParamInfo<DecodeCase> &info) { return std::string(info.param.name); });
+
+TEST(LoadTextFileErrors, MissingFileAndMissingFolder)
+{
+    TempDir dir;
+    struct {
+        std::string path;
+        int code;
+        const char *text;
+    } cases[] = {
+        {(dir / "none.txt").string(), ErrorFileNotFound, "File not found"},
+        {(dir / "nofolder" / "none.txt").string(), ErrorPathNotFound, "Invalid filename"},
+    };
+    for (const auto &c : cases) {
+        try {
+            LoadTextFile(c.path);
+            ADD_FAILURE() << c.path << " loaded";
+        } catch (const FileError &e) {
+            EXPECT_EQ(e.Code(), c.code) << c.path;
+            EXPECT_STREQ(e.what(), c.text) << c.path;
+        }
+    }
+}
+
+TEST(SaveTextFile, WritesBytesUnchangedOverAnOlderFile)
+{
+    TempDir dir;
+    const fs::path file = dir.Write("aircraft.cfg", "old text that is longer than the new one\r\n");
+    const std::string text("a\nb\rc\x1a\0d", 9);
+    SaveTextFile(file.string(), text);
+    EXPECT_EQ(dir.Read("aircraft.cfg"), text);
+}
+
+TEST(SaveTextFile, ReadOnlyFileIsRefusedAndKeepsItsBytes)
+{
+    TempDir dir;
+    const std::string original = "[fltsim.0]\r\ntexture=A\r\n";
+    const fs::path file = dir.Write("aircraft.cfg", original);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    try {
+        SaveTextFile(file.string(), "new");
+        ADD_FAILURE() << "saved over a read-only file";
+    } catch (const FileError &e) {
+        EXPECT_EQ(e.Code(), ErrorAccessDenied);
+        EXPECT_STREQ(e.what(), "File access denied");
+    }
+    EXPECT_EQ(dir.Read("aircraft.cfg"), original);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(SaveTextFile, FullDiskLeavesTheOldFileAsItWasAndNoNewFile)
+{
+    TempDir dir;
+    const std::string original = test::Crlf({"[fltsim.0]", "texture=A", "", "[General]", "atc_type=EXAMPLE"});
+    const fs::path file = dir.Write("aircraft.cfg", original);
+    const std::string bigText(1 << 20, 'x');
+
+    // A file size limit in a child process stands in for a full disk: writing past it fails.
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int status = 2;
+        try {
+            SaveTextFile(file.string(), bigText);
+        } catch (const FileError &) {
+            status = 0;
+        } catch (...) {
+            status = 3;
+        }
+        _exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the save reported success, 3: it threw something else";
+
+    EXPECT_EQ(dir.Read("aircraft.cfg"), original);
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"aircraft.cfg"});
+}
+
+} // namespace
+} // namespace skinwell
