@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <sys/resource.h>
 #include <memory>
 #include <spawn.h>
 #include <stdexcept>
@@ -55,8 +56,17 @@ World &TheWorld()
     return world;
 }
 
+// Minor page faults so far: first touches of fresh memory, which the results' large strings cost.
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void BM_LoadInsertSave(benchmark::State &state)
 {
+    const long faultsBefore = MinorFaults();
     World &w = TheWorld();
     for (auto _ : state) {
         const std::string text = LoadTextFile(w.source);
@@ -64,6 +74,8 @@ void BM_LoadInsertSave(benchmark::State &state)
         SaveTextFile(w.target, result.configText);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ConfigText().size()));
+    state.counters["faults/iter"] =
+        benchmark::Counter(static_cast<double>(MinorFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LoadInsertSave)->Unit(benchmark::kMicrosecond);
 

@@ -1,0 +1,205 @@
+// Taking a livery's section out of an aircraft.cfg text and renumbering the rest.
+#include "aircraftcfg/FltsimRemoval.h"
+#include "aircraftcfg/FltsimSection.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace skinwell {
+namespace {
+
+using test::Crlf;
+
+std::string Section(const std::string &header, const std::string &name)
+{
+    return Crlf({header, "title=Demo " + name, "sim=demo", "texture=" + name, "ui_variation=" + name,
+                 "description=" + name + " livery", ""});
+}
+
+const std::string kGeneral = Crlf({"[General]", "atc_type=DEMO"});
+const std::string kAlpha = Section("[fltsim.0]", "Alpha");
+const std::string kBravo = Section("[fltsim.1]", "Bravo");
+const std::string kCharlie = Section("[fltsim.2]", "Charlie");
+const std::string kDemo = kAlpha + kBravo + kCharlie + kGeneral;
+
+std::string RemoveAndRenumber(const std::string &text, int k, std::string *texture = nullptr)
+{
+    const std::optional<RemovedSection> removed = RemoveFltsimSection(text, k);
+    if (!removed)
+        return "<not found>";
+    if (texture)
+        *texture = removed->textureValue;
+    return RenumberFltsimSections(removed->configText);
+}
+
+TEST(FltsimRemoval, WorkedExample)
+{
+    EXPECT_EQ(ListUiVariations(kDemo), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
+
+    // Bravo's section is characters 104 to 206.
+    ASSERT_EQ(kDemo.find("[fltsim.1]"), 103u);
+    const std::optional<RemovedSection> bravo = RemoveFltsimSection(kDemo, 1);
+    ASSERT_TRUE(bravo);
+    EXPECT_EQ(bravo->configText, kDemo.substr(0, 103) + kDemo.substr(206));
+
+    struct {
+        int k;
+        std::string texture;
+        std::string text;
+    } cases[] = {
+        {0, "Alpha", Section("[fltsim.0]", "Bravo") + Section("[fltsim.1]", "Charlie") + kGeneral},
+        {1, "Bravo", kAlpha + Section("[fltsim.1]", "Charlie") + kGeneral},
+        {2, "Charlie", kAlpha + kBravo + kGeneral},
+    };
+    for (const auto &c : cases) {
+        std::string texture;
+        EXPECT_EQ(RemoveAndRenumber(kDemo, c.k, &texture), c.text) << c.k;
+        EXPECT_EQ(texture, c.texture) << c.k;
+    }
+}
+
+TEST(FltsimRemoval, InstallThenRemoveLeavesOneMoreEmptyLine)
+{
+    const std::string descriptor = Crlf({"[fltsim.xx]", "title=Demo Delta", "texture=Delta", "ui_variation=Delta",
+                                         "productfolder=Demo", "description=Delta livery"});
+    const std::string installed = InsertFltsimSection(kDemo, descriptor).configText;
+    ASSERT_EQ(ListUiVariations(installed).back(), "Delta");
+
+    std::string texture;
+    EXPECT_EQ(RemoveAndRenumber(installed, 3, &texture), kAlpha + kBravo + kCharlie + "\r\n" + kGeneral);
+    EXPECT_EQ(texture, "Delta");
+}
+
+// Sections L0 to L(count-1) without L(skip), numbered by their place, or by their old
+// numbers (with the gap) when oldNumbers is set.
+std::string Numbered(int count, int skip = -1, bool oldNumbers = false)
+{
+    std::string text;
+    for (int i = 0, n = 0; i < count; ++i)
+        if (i != skip)
+            text += Section("[fltsim." + std::to_string(oldNumbers ? i : n++) + "]", "L" + std::to_string(i));
+    return text;
+}
+
+TEST(FltsimRemoval, CutsTheChosenSectionWhereverItStands)
+{
+    struct {
+        const char *name;
+        std::string text;
+        int k;
+        std::string result;
+        std::string texture;
+    } cases[] = {
+        {"TwelveRemovingThree", Numbered(12) + kGeneral, 3, Numbered(12, 3) + kGeneral, "L3"},
+        // Out of order: the chosen livery goes, and the headers follow the text order after.
+        {"OutOfOrder", Section("[fltsim.1]", "A") + Section("[fltsim.0]", "B") + Section("[fltsim.2]", "C") + kGeneral,
+         0, Section("[fltsim.0]", "B") + Section("[fltsim.1]", "C") + kGeneral, "A"},
+        {"OnlySection", "; top\r\n" + Section("[fltsim.0]", "A") + kGeneral, 0, "; top\r\n" + kGeneral, "A"},
+        // Equal names: the position decides.
+        {"SameNameTwice",
+         Section("[fltsim.0]", "A") + Crlf({"[fltsim.1]", "texture=A2", "ui_variation=A", "description=A2", ""}) +
+             kGeneral,
+         1, Section("[fltsim.0]", "A") + kGeneral, "A2"},
+        {"DescriptionIsLastLine", kAlpha + Crlf({"[fltsim.1]", "texture=B", "ui_variation=B", "description=B"}), 1,
+         kAlpha, "B"},
+        {"DescriptionThenEmptyLineThenEnd", kAlpha + Section("[fltsim.1]", "B"), 1, kAlpha, "B"},
+        {"NoLineEndAtTheEnd", kAlpha + "[fltsim.1]\r\ntexture=B\r\nui_variation=B\r\ndescription=B", 1, kAlpha, "B"},
+        // A line right after the description line is not a separator: only the section goes.
+        {"NoSeparator", Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", "description=A", "; kept"}) + kGeneral, 0,
+         Crlf({"; kept"}) + kGeneral, "A"},
+        {"TwoEmptyLinesAfter", Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", "description=A", "", ""}) + kGeneral,
+         0, "\r\n" + kGeneral, "A"},
+        {"BlankAfterTextureKey", Crlf({"[fltsim.0]", "texture= A b ", "ui_variation=A", "description=A", ""}), 0, "",
+         " A b "},
+        {"UiVariationAfterDescription", Crlf({"[fltsim.0]", "texture=A", "description=A", "ui_variation=A", ""}) + kGeneral,
+         0, Crlf({"ui_variation=A", ""}) + kGeneral, "A"},
+    };
+    for (const auto &c : cases) {
+        std::string texture;
+        EXPECT_EQ(RemoveAndRenumber(c.text, c.k, &texture), c.result) << c.name;
+        EXPECT_EQ(texture, c.texture) << c.name;
+    }
+}
+
+TEST(FltsimRemoval, SectionThatCannotBeToldChangesNothing)
+{
+    struct {
+        const char *name;
+        std::string text;
+        int k;
+    } cases[] = {
+        {"NothingSelected", kDemo, -1},
+        {"EmptyList", kGeneral, 0},
+        {"PastTheEnd", kDemo, 3},
+        {"InGeneral", kAlpha + Crlf({"[General]", "ui_variation=X"}), 1},
+        {"AboveEverySection", Crlf({"; ui_variation=Old"}) + kAlpha, 0},
+        {"NoTexture", Crlf({"[fltsim.0]", "ui_variation=A", "description=A", ""}) + kGeneral, 0},
+        {"NoDescription", Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", ""}) + kGeneral, 0},
+        {"DescriptionBeforeTexture", Crlf({"[fltsim.0]", "description=A", "texture=A", "ui_variation=A"}), 0},
+        // Keys of the next section are not this section's.
+        {"TextureOnlyInTheNextSection", Crlf({"[fltsim.0]", "ui_variation=A", "[fltsim.1]", "texture=B", "description=B"}),
+         0},
+        {"DescriptionOnlyAfterGeneral", Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", "[General]", "description=X"}),
+         0},
+        {"OtherCaseHeader", Crlf({"[FLTSIM.0]", "texture=A", "ui_variation=A", "description=A"}), 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_FALSE(RemoveFltsimSection(c.text, c.k)) << c.name;
+}
+
+TEST(ListUiVariations, EveryOccurrenceInTextOrder)
+{
+    struct {
+        std::string text;
+        std::vector<std::string> values;
+    } cases[] = {
+        {"", {}},
+        {kGeneral, {}},
+        {Crlf({"ui_variation= Blank ", "ui_variation=", "UI_VARIATION=No"}), {" Blank ", ""}},
+        {Crlf({"; ui_variation=Comment", "[General]", "ui_variation=General"}), {"Comment", "General"}},
+        // The next search starts right after the "=".
+        {Crlf({"ui_variation=ui_variation=x"}), {"ui_variation=x", "x"}},
+        {"ui_variation=end", {"end"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ListUiVariations(c.text), c.values) << c.text;
+}
+
+TEST(RenumberFltsimSections, EveryOccurrenceGetsItsPlace)
+{
+    struct {
+        std::string text;
+        std::string result;
+    } cases[] = {
+        {"", ""},
+        {Crlf({"[fltsim.0]", "[fltsim.1]", "[fltsim.2]"}), Crlf({"[fltsim.0]", "[fltsim.1]", "[fltsim.2]"})},
+        {Crlf({"[fltsim.5]", "[fltsim.10]", "[fltsim.11]"}), Crlf({"[fltsim.0]", "[fltsim.1]", "[fltsim.2]"})},
+        {Crlf({"[fltsim.2]", "[fltsim.0]", "[fltsim.1]"}), Crlf({"[fltsim.0]", "[fltsim.1]", "[fltsim.2]"})},
+        {Crlf({"[fltsim.]", "[fltsim.xx] tail", "[FLTSIM.7]"}), Crlf({"[fltsim.0]", "[fltsim.1] tail", "[FLTSIM.7]"})},
+        {Crlf({"; see [fltsim.9] below", "[fltsim.3]"}), Crlf({"; see [fltsim.0] below", "[fltsim.1]"})},
+        // Without a "]" on its line the occurrence keeps its text; the line below stays whole.
+        {Crlf({"; copy a [fltsim. section", "[fltsim.4]"}), Crlf({"; copy a [fltsim. section", "[fltsim.1]"})},
+        {"x[fltsim.", "x[fltsim."},
+        {Numbered(12, 3, true), Numbered(12, 3)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RenumberFltsimSections(c.text), c.result) << c.text;
+}
+
+TEST(IsOwnTextureFolderValue, Table)
+{
+    struct {
+        std::string value;
+        bool own;
+    } cases[] = {
+        {"Alpha", true},      {" Alpha ", true},   {"a.b", true},      {"..x", true},
+        {"", false},          {".", false},        {"..", false},      {" . ", false},
+        {"   ", false},       {"a\\b", false},     {"../x", false},    {"x/", false},
+        {"\\", false},        {std::string("\0x", 2), false},          {"a\tb", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsOwnTextureFolderValue(c.value), c.own) << c.value;
+}
+
+} // namespace
+} // namespace skinwell
