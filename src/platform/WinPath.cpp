@@ -69,23 +69,57 @@ bool Exists(const std::string &native)
     return ::lstat(native.c_str(), &st) == 0;
 }
 
-// The entry of folder `dir` whose name equals `name` (UTF-8) without regard to case; empty when
+bool IsAscii(std::string_view s)
+{
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool AsciiEqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 0x20);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 0x20);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The entry of folder `dir` whose name equals `programName` without regard to case; empty when
 // none does. Names with no Windows-1252 form take no part, as the program cannot name them.
+// This runs for every name that is not on disk as written (each file a copy creates, say), so
+// the common all-ASCII case compares in place, without converting each entry.
 std::string FindNoCase(const std::string &dir, std::string_view programName)
 {
     DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d)
         return {};
+    // An ASCII name folds to ASCII only, so only an ASCII entry of the same length can match it.
+    const bool ascii = IsAscii(programName);
     std::string best;
     while (dirent *e = ::readdir(d)) {
         std::string_view entry(e->d_name);
         if (entry == "." || entry == "..")
             continue;
-        std::string entryProgram = Utf8ToCp1252(entry);
-        if (!NamesEqualNoCase(entryProgram, programName))
-            continue;
-        if (Cp1252ToUtf8(entryProgram) != entry)
-            continue;
+        if (ascii) {
+            if (!AsciiEqualNoCase(entry, programName))
+                continue;
+        } else {
+            if (entry.size() < programName.size())
+                continue; // UTF-8 is never shorter than the Windows-1252 form
+            std::string entryProgram = Utf8ToCp1252(entry);
+            if (!NamesEqualNoCase(entryProgram, programName) || Cp1252ToUtf8(entryProgram) != entry)
+                continue;
+        }
         // Several entries may differ only in case on Linux; take the same one every time.
         if (best.empty() || entry < best)
             best = entry;
