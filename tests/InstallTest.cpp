@@ -1,0 +1,367 @@
+// Installing packages into simulator folders of a Wine-style prefix, listing the products and
+// deleting a livery's texture folder, all on real temp folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+
+#include "install/Install.h"
+#include "platform/FileError.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using skinwell::test::Crlf;
+using skinwell::test::ReadFile;
+
+namespace skinwell {
+namespace {
+
+const std::string ConfigText =
+    Crlf({"[fltsim.0]", "title=Example A", "texture=A", "", "[fltsim.1]", "title=Example B", "texture=B", "",
+          "[General]", "atc_type=EXAMPLE"});
+const std::string Descriptor = Crlf({"[fltsim.xx]", "title=Example C", "texture=C", "ui_variation=Example C scheme",
+                                     "productfolder=Example-Jet", "description=Example C livery"});
+const std::string NumberedDescriptor = Crlf({"[fltsim.2]", "title=Example C", "texture=C",
+                                             "ui_variation=Example C scheme", "productfolder=Example-Jet",
+                                             "description=Example C livery"});
+const std::string InstalledConfigText =
+    Crlf({"[fltsim.0]", "title=Example A", "texture=A", "", "[fltsim.1]", "title=Example B", "texture=B", "", ""}) +
+    NumberedDescriptor + Crlf({"", "[General]", "atc_type=EXAMPLE"});
+
+using FileMap = std::map<std::string, std::string>;
+
+// The files of a folder (name -> bytes); subfolders appear as "name/".
+FileMap FolderFiles(const fs::path &dir)
+{
+    FileMap files;
+    if (!fs::is_directory(dir))
+        return files;
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (entry.is_directory() && !entry.is_symlink())
+            files[name + "/"] = "";
+        else
+            files[name] = ReadFile(entry.path());
+    }
+    return files;
+}
+
+struct SimulatorCase {
+    const char *name;
+    Simulator simulator;
+    std::string installPath; // as the program holds it
+    std::string rootOnDisk;  // below drive_c
+};
+
+// A prefix with FS9 and FSX installed, the working folder with downloads/, and the product
+// ZVR_Example_Jet in both simulators.
+class InstallWorld {
+public:
+    test::TempDir tmp;
+    test::WinePrefix prefix{tmp / "prefix"};
+    fs::path work = tmp.MakeDir("work");
+    test::WorkingDirGuard cwd{work};
+    PackageState state;
+
+    static inline const SimulatorCase Fs9{"FS9", Simulator::FS9, "C:\\FS9", "FS9/Aircraft"};
+    static inline const SimulatorCase Fsx{"FSX", Simulator::FSX, "C:\\Program Files\\Microsoft Games\\FSX",
+                                          "Program Files/Microsoft Games/FSX/SimObjects/Airplanes"};
+
+    fs::path Root(const SimulatorCase &sim) const { return prefix.DriveC() / sim.rootOnDisk; }
+    fs::path Product(const SimulatorCase &sim) const { return Root(sim) / "ZVR_Example_Jet"; }
+
+    void MakeProduct(const SimulatorCase &sim, const std::string &config = ConfigText) const
+    {
+        fs::create_directories(Product(sim));
+        WriteAt(Product(sim) / "aircraft.cfg", config);
+    }
+
+    // downloads/<name>/installerinfo.txt and downloads/<name>/texture.C/<files>
+    void MakePackage(const std::string &name, const FileMap &textures, const std::string &descriptor = Descriptor) const
+    {
+        tmp.Write("work/downloads/" + name + "/installerinfo.txt", descriptor);
+        tmp.MakeDir("work/downloads/" + name + "/texture.C");
+        for (const auto &[file, bytes] : textures)
+            tmp.Write("work/downloads/" + name + "/texture.C/" + file, bytes);
+    }
+
+    static void WriteAt(const fs::path &path, const std::string &bytes)
+    {
+        fs::create_directories(path.parent_path());
+        FILE *out = fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr) << path;
+        fwrite(bytes.data(), 1, bytes.size(), out);
+        fclose(out);
+    }
+
+    bool Install(const SimulatorCase &sim, const std::string &package = "downloads\\PkgA")
+    {
+        return InstallPackage(package, sim.simulator, sim.installPath, state);
+    }
+};
+
+class InstallPackageTest : public ::testing::TestWithParam<SimulatorCase>, public InstallWorld {};
+
+// The aircraft.cfg gets the numbered section in front of [General], the package's files land in the
+// new texture folder, and for FSX the texbase bitmaps the package lacks are added (the lower-case
+// listing path reaching SimObjects\Airplanes on a case-sensitive file system).
+TEST_P(InstallPackageTest, WritesTheSectionAndCopiesTheTextures)
+{
+    const SimulatorCase &sim = GetParam();
+    MakeProduct(sim);
+    WriteAt(Product(sim) / "texbase" / "fuselage.bmp", "base fuselage");
+    WriteAt(Product(sim) / "texbase" / "Wings.BMP", "base wings");
+    WriteAt(Product(sim) / "texbase" / "notes.txt", "not a bitmap");
+    MakePackage("PkgA", {{"fuselage.bmp", "package fuselage"}, {"thumbnail.jpg", "jpeg"}});
+
+    ASSERT_TRUE(Install(sim));
+
+    EXPECT_EQ(ReadFile(Product(sim) / "aircraft.cfg"), InstalledConfigText);
+    FileMap expected{{"fuselage.bmp", "package fuselage"}, {"thumbnail.jpg", "jpeg"}};
+    if (sim.simulator == Simulator::FSX)
+        expected["Wings.BMP"] = "base wings";
+    EXPECT_EQ(FolderFiles(Product(sim) / "texture.C"), expected);
+    EXPECT_EQ(state.LiveryFolder, "texture.C");
+    EXPECT_EQ(state.ProductFolder, "ZVR_Example_Jet");
+    EXPECT_EQ(state.InstallerInfo, NumberedDescriptor);
+    // The package itself is left as it was.
+    EXPECT_EQ(FolderFiles(work / "downloads/PkgA/texture.C"),
+              (FileMap{{"fuselage.bmp", "package fuselage"}, {"thumbnail.jpg", "jpeg"}}));
+}
+
+// A second install of the same package adds the next section; the texture folder exists, and
+// no file in it is overwritten (a file the user changed keeps its content).
+TEST_P(InstallPackageTest, InstallingTwiceTakesTheNextNumberAndOverwritesNothing)
+{
+    const SimulatorCase &sim = GetParam();
+    MakeProduct(sim);
+    MakePackage("PkgA", {{"fuselage.bmp", "package fuselage"}, {"tail.bmp", "package tail"}});
+    ASSERT_TRUE(Install(sim));
+    WriteAt(Product(sim) / "texture.C" / "fuselage.bmp", "changed by the user");
+    fs::remove(Product(sim) / "texture.C" / "tail.bmp");
+
+    ASSERT_TRUE(Install(sim));
+
+    const std::string config = ReadFile(Product(sim) / "aircraft.cfg");
+    const std::string second = "[fltsim.3]\r\ntitle=Example C\r\n";
+    EXPECT_NE(config.find("[fltsim.2]\r\ntitle=Example C\r\n"), std::string::npos) << config;
+    EXPECT_NE(config.find(second), std::string::npos) << config;
+    EXPECT_LT(config.find("[fltsim.2]"), config.find("[fltsim.3]"));
+    EXPECT_LT(config.find("[fltsim.3]"), config.find("[General]"));
+    EXPECT_EQ(state.InstallerInfo.substr(0, 10), "[fltsim.3]");
+    EXPECT_EQ(FolderFiles(Product(sim) / "texture.C"),
+              (FileMap{{"fuselage.bmp", "changed by the user"}, {"tail.bmp", "package tail"}}));
+}
+
+// A subfolder of the livery folder is neither copied nor reported.
+TEST_P(InstallPackageTest, SubfoldersOfTheLiveryFolderAreNotCopied)
+{
+    const SimulatorCase &sim = GetParam();
+    MakeProduct(sim);
+    MakePackage("PkgA", {{"fuselage.bmp", "package fuselage"}, {"extra/inner.bmp", "inner"}});
+
+    ASSERT_TRUE(Install(sim));
+
+    EXPECT_EQ(FolderFiles(Product(sim) / "texture.C"), (FileMap{{"fuselage.bmp", "package fuselage"}}));
+}
+
+// With no simulator chosen the package is read, then nothing is written.
+TEST_P(InstallPackageTest, NoSimulatorReadsThePackageAndWritesNothing)
+{
+    const SimulatorCase &sim = GetParam();
+    MakeProduct(sim);
+    MakePackage("PkgA", {{"fuselage.bmp", "package fuselage"}});
+    SimulatorCase none = sim;
+    none.simulator = Simulator::None;
+
+    EXPECT_FALSE(Install(none));
+
+    EXPECT_EQ(state.LiveryFolder, "texture.C");
+    EXPECT_EQ(state.ProductFolder, "ZVR_Example_Jet");
+    EXPECT_EQ(state.InstallerInfo, Descriptor);
+    EXPECT_EQ(ReadFile(Product(sim) / "aircraft.cfg"), ConfigText);
+    EXPECT_FALSE(fs::exists(Product(sim) / "texture.C"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulators, InstallPackageTest, ::testing::Values(InstallWorld::Fs9, InstallWorld::Fsx),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class InstallFailureTest : public ::testing::Test, public InstallWorld {};
+
+// FS9 has no texbase step, whatever the aircraft folder holds.
+TEST_F(InstallFailureTest, Fs9IgnoresTexbase)
+{
+    MakeProduct(Fs9);
+    WriteAt(Product(Fs9) / "texbase" / "extra.bmp", "base");
+    MakePackage("PkgA", {{"fuselage.bmp", "package fuselage"}});
+
+    ASSERT_TRUE(Install(Fs9));
+
+    EXPECT_EQ(FolderFiles(Product(Fs9) / "texture.C"), (FileMap{{"fuselage.bmp", "package fuselage"}}));
+}
+
+// File errors end the install with the platform's text; nothing is written to aircraft.cfg and no
+// texture folder is made.
+TEST_F(InstallFailureTest, FileErrorsLeaveTheAircraftAsItWas)
+{
+    struct Case {
+        const char *what;
+        std::function<void(InstallFailureTest &)> setup;
+        std::string package;
+        int code;
+    };
+    const Case cases[] = {
+        {"missing aircraft folder", [](InstallFailureTest &) {}, "downloads\\PkgA", ErrorPathNotFound},
+        {"aircraft folder without aircraft.cfg",
+         [](InstallFailureTest &t) { fs::create_directories(t.Product(Fs9)); }, "downloads\\PkgA",
+         ErrorFileNotFound},
+        {"read-only aircraft.cfg",
+         [](InstallFailureTest &t) {
+             t.MakeProduct(Fs9);
+             chmod((t.Product(Fs9) / "aircraft.cfg").c_str(), 0444);
+         },
+         "downloads\\PkgA", ErrorAccessDenied},
+        {"package without descriptor",
+         [](InstallFailureTest &t) {
+             t.MakeProduct(Fs9);
+             t.tmp.MakeDir("work/downloads/NoInfo/texture.C");
+         },
+         "downloads\\NoInfo", ErrorFileNotFound},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Root(Fs9));
+        MakePackage("PkgA", {{"fuselage.bmp", "package fuselage"}});
+        c.setup(*this);
+        const std::string before = ReadFile(Product(Fs9) / "aircraft.cfg");
+
+        try {
+            Install(Fs9, c.package);
+            ADD_FAILURE() << "installed";
+        } catch (const FileError &e) {
+            EXPECT_EQ(e.Code(), c.code);
+            EXPECT_EQ(std::string(e.what()), FileErrorText(c.code));
+        }
+        EXPECT_EQ(ReadFile(Product(Fs9) / "aircraft.cfg"), before);
+        EXPECT_FALSE(fs::exists(Product(Fs9) / "texture.C"));
+    }
+}
+
+// A package that cannot be installed as a whole is refused before anything is written: one without
+// a livery folder (or no folder at all), and one whose productfolder= or folder name would reach out of the product's own
+// folder (here into another maker's aircraft).
+TEST_F(InstallFailureTest, UnusablePackagesAreRefusedBeforeAnythingIsWritten)
+{
+    MakeProduct(Fs9);
+    WriteAt(Root(Fs9) / "Other" / "aircraft.cfg", ConfigText);
+    tmp.Write("work/downloads/NoLivery/installerinfo.txt", Descriptor);
+    std::string climbing = Descriptor;
+    climbing.replace(climbing.find("Example-Jet"), 11, "Example-Jet\\..\\Other");
+    MakePackage("Climbing", {{"fuselage.bmp", "x"}}, climbing);
+    tmp.Write("work/downloads/BlankName/installerinfo.txt", Descriptor);
+    tmp.Write("work/downloads/BlankName/.. /fuselage.bmp", "x");
+
+    for (const char *package : {"downloads\\Gone", "downloads\\NoLivery", "downloads\\Climbing", "downloads\\BlankName"}) {
+        SCOPED_TRACE(package);
+        EXPECT_THROW(Install(Fs9, package), PackageError);
+        EXPECT_EQ(ReadFile(Product(Fs9) / "aircraft.cfg"), ConfigText);
+        EXPECT_EQ(ReadFile(Root(Fs9) / "Other" / "aircraft.cfg"), ConfigText);
+        EXPECT_FALSE(fs::exists(Root(Fs9) / "fuselage.bmp"));
+        EXPECT_FALSE(fs::exists(Product(Fs9) / "fuselage.bmp"));
+    }
+}
+
+TEST(ListInstalledProductsTest, ListsZvrEntriesWithoutADotInAnyCase)
+{
+    test::TempDir tmp;
+    test::WinePrefix prefix(tmp / "prefix");
+    const fs::path root = prefix.DriveC() / "FS9" / "Aircraft";
+    for (const char *dir : {"ZVR_Jet", "zvr_lower", "ZVR_My.Plane", "Other", "XZVR_Jet"})
+        fs::create_directories(root / dir);
+    tmp.Write("prefix/drive_c/FS9/Aircraft/ZVR_Notes", "a file without a dot");
+    tmp.Write("prefix/drive_c/FS9/Aircraft/ZVR_readme.txt", "");
+
+    EXPECT_EQ(ListInstalledProducts("C:\\FS9\\Aircraft\\"),
+              (std::vector<std::string>{"ZVR_Jet", "zvr_lower", "ZVR_Notes"}));
+    EXPECT_EQ(ListInstalledProducts("c:\\fs9\\aircraft\\"),
+              (std::vector<std::string>{"ZVR_Jet", "zvr_lower", "ZVR_Notes"}));
+    EXPECT_TRUE(ListInstalledProducts("C:\\Missing\\Aircraft\\").empty());
+}
+
+class DeleteTextureFolderTest : public ::testing::Test {
+protected:
+    test::TempDir tmp;
+    test::WinePrefix prefix{tmp / "prefix"};
+    fs::path product = prefix.DriveC() / "FS9" / "Aircraft" / "ZVR_Jet";
+    const std::string productPath = "C:\\FS9\\Aircraft\\ZVR_Jet";
+
+    fs::path Write(const fs::path &path, const std::string &bytes)
+    {
+        InstallWorld::WriteAt(path, bytes);
+        return path;
+    }
+};
+
+// Files, hidden files and links go, the emptied folder goes; what a link points to stays.
+TEST_F(DeleteTextureFolderTest, DeletesTheFilesAndTheEmptiedFolder)
+{
+    const fs::path folder = product / "texture.Bravo";
+    Write(folder / "fuselage.bmp", "f");
+    Write(folder / "Wings.BMP", "w");
+    Write(folder / ".hidden", "h");
+    const fs::path outsideFile = Write(tmp / "outside" / "keep.bmp", "keep");
+    fs::create_directories(tmp / "outside" / "dir");
+    Write(tmp / "outside" / "dir" / "inner.bmp", "inner");
+    fs::create_symlink(outsideFile, folder / "link.bmp");
+    fs::create_directory_symlink(tmp / "outside" / "dir", folder / "linkdir");
+
+    DeleteTextureFolder(productPath, "Bravo");
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    EXPECT_EQ(ReadFile(outsideFile), "keep");
+    EXPECT_EQ(ReadFile(tmp / "outside" / "dir" / "inner.bmp"), "inner");
+}
+
+// A subfolder is not entered and a read-only file stays, so the folder stays too; a missing
+// folder is no failure.
+TEST_F(DeleteTextureFolderTest, LeavesSubfoldersAndReadOnlyFiles)
+{
+    const fs::path folder = product / "texture.Bravo";
+    Write(folder / "fuselage.bmp", "f");
+    Write(folder / "sub" / "inner.bmp", "inner");
+    chmod(Write(folder / "locked.bmp", "locked").c_str(), 0444);
+
+    DeleteTextureFolder(productPath, "bravo"); // names match without regard to case
+    DeleteTextureFolder(productPath, "Missing");
+
+    EXPECT_EQ(FolderFiles(folder), (FileMap{{"locked.bmp", "locked"}, {"sub/", ""}}));
+    EXPECT_EQ(ReadFile(folder / "sub" / "inner.bmp"), "inner");
+}
+
+// Values that do not name a folder of the product's own, a texture folder that is a link to
+// elsewhere, and a file name holding "\" (possible on Linux) delete nothing outside the folder.
+TEST_F(DeleteTextureFolderTest, DeletesNothingOutsideItsOwnFolder)
+{
+    const fs::path config = Write(product / "aircraft.cfg", ConfigText);
+    const fs::path plain = Write(product / "texture" / "keep.bmp", "keep"); // "texture." names this
+    const fs::path sibling = Write(product / "texture.Alpha" / "keep.bmp", "keep");
+    const fs::path outside = Write(tmp / "outside" / "keep.bmp", "keep");
+    fs::create_directory_symlink(tmp / "outside", product / "texture.Link");
+    Write(product / "texture.Evil" / "..\\aircraft.cfg", "trap");
+    Write(product / "texture.Evil" / "other.bmp", "o");
+
+    for (const char *value : {"", "..", " . ", "Alpha\\..", "..\\texture.Alpha", "../texture.Alpha", "Link", "Evil"})
+        DeleteTextureFolder(productPath, value);
+
+    EXPECT_EQ(ReadFile(config), ConfigText);
+    for (const fs::path &kept : {plain, sibling, outside})
+        EXPECT_EQ(ReadFile(kept), "keep") << kept;
+    EXPECT_TRUE(fs::is_symlink(product / "texture.Link"));
+    EXPECT_EQ(FolderFiles(product / "texture.Evil"), (FileMap{{"..\\aircraft.cfg", "trap"}}));
+}
+
+} // namespace
+} // namespace skinwell
