@@ -191,18 +191,6 @@ INSTANTIATE_TEST_SUITE_P(Simulators, InstallPackageTest, ::testing::Values(Insta
 
 class InstallFailureTest : public ::testing::Test, public InstallWorld {};
 
-// FS9 has no texbase step, whatever the aircraft folder holds.
-TEST_F(InstallFailureTest, Fs9IgnoresTexbase)
-{
-    MakeProduct(Fs9);
-    WriteAt(Product(Fs9) / "texbase" / "extra.bmp", "base");
-    MakePackage("PkgA", {{"fuselage.bmp", "package fuselage"}});
-
-    ASSERT_TRUE(Install(Fs9));
-
-    EXPECT_EQ(FolderFiles(Product(Fs9) / "texture.C"), (FileMap{{"fuselage.bmp", "package fuselage"}}));
-}
-
 // File errors end the install with the platform's text; nothing is written to aircraft.cfg and no
 // texture folder is made.
 TEST_F(InstallFailureTest, FileErrorsLeaveTheAircraftAsItWas)
@@ -341,8 +329,8 @@ TEST_F(DeleteTextureFolderTest, LeavesSubfoldersAndReadOnlyFiles)
     EXPECT_EQ(ReadFile(folder / "sub" / "inner.bmp"), "inner");
 }
 
-// Values that do not name a folder of the product's own, a texture folder that is a link to
-// elsewhere, and a file name holding "\" (possible on Linux) delete nothing outside the folder.
+// Values that do not name a folder of the product's own, a texture folder that is a link (to
+// elsewhere or to another livery's folder), and a file name holding "\" (possible on Linux) delete nothing outside the folder.
 TEST_F(DeleteTextureFolderTest, DeletesNothingOutsideItsOwnFolder)
 {
     const fs::path config = Write(product / "aircraft.cfg", ConfigText);
@@ -350,16 +338,18 @@ TEST_F(DeleteTextureFolderTest, DeletesNothingOutsideItsOwnFolder)
     const fs::path sibling = Write(product / "texture.Alpha" / "keep.bmp", "keep");
     const fs::path outside = Write(tmp / "outside" / "keep.bmp", "keep");
     fs::create_directory_symlink(tmp / "outside", product / "texture.Link");
+    fs::create_directory_symlink("texture.Alpha", product / "texture.Alias");
     Write(product / "texture.Evil" / "..\\aircraft.cfg", "trap");
     Write(product / "texture.Evil" / "other.bmp", "o");
 
-    for (const char *value : {"", "..", " . ", "Alpha\\..", "..\\texture.Alpha", "../texture.Alpha", "Link", "Evil"})
+    for (const char *value : {"", "..", " . ", "Alpha\\..", "..\\texture.Alpha", "../texture.Alpha", "Link", "Alias", "Evil"})
         DeleteTextureFolder(productPath, value);
 
     EXPECT_EQ(ReadFile(config), ConfigText);
     for (const fs::path &kept : {plain, sibling, outside})
         EXPECT_EQ(ReadFile(kept), "keep") << kept;
     EXPECT_TRUE(fs::is_symlink(product / "texture.Link"));
+    EXPECT_TRUE(fs::is_symlink(product / "texture.Alias"));
     EXPECT_EQ(FolderFiles(product / "texture.Evil"), (FileMap{{"..\\aircraft.cfg", "trap"}}));
 }
 

@@ -105,17 +105,11 @@ void DeleteTextureFolder(std::string_view productFolder, std::string_view textur
         return;
     const std::string folder = std::string(productFolder) + "\\texture." + std::string(textureValue);
 
-    // Only a real folder directly inside the product folder is emptied: a texture folder that is a
-    // symbolic link (or reached through one) is not entered, so nothing outside is deleted.
+    // The value is one name, so the folder stands directly in the product folder; only a real
+    // folder is emptied: one that is a symbolic link (to elsewhere, or to another livery's folder)
+    // is not entered.
     std::error_code ec;
-    const fs::path native = ResolvePath(folder);
-    if (!fs::is_directory(fs::symlink_status(native, ec)))
-        return;
-    const fs::path canonicalFolder = fs::canonical(native, ec);
-    if (ec)
-        return;
-    const fs::path canonicalProduct = fs::canonical(ResolvePath(productFolder), ec);
-    if (ec || canonicalFolder.parent_path() != canonicalProduct)
+    if (!fs::is_directory(fs::symlink_status(ResolvePath(folder), ec)))
         return;
 
     for (const DirEntry &entry : ListDirectory(Join(folder, "*.*"))) {
