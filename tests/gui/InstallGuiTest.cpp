@@ -1,0 +1,295 @@
+// The install panel driven on the real window: the package list, showing a package, and the
+// install button in single and all mode, against a Wine-style prefix in a temp folder.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "app/Controls.h"
+#include "app/Unit1.h"
+#include "gui/GuiSupport.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace skinwell;
+using skinwell::test::Crlf;
+using skinwell::test::ReadFile;
+
+namespace {
+
+const std::string ConfigText =
+    Crlf({"[fltsim.0]", "title=Example A", "texture=A", "", "[fltsim.1]", "title=Example B", "texture=B", "",
+          "[General]", "atc_type=EXAMPLE"});
+
+std::string Descriptor(const std::string &letter)
+{
+    return Crlf({"[fltsim.xx]", "title=Example " + letter, "texture=" + letter,
+                 "ui_variation=Example " + letter + " scheme", "productfolder=Example-Jet",
+                 "description=Example " + letter + " livery"});
+}
+
+std::string Installed(const std::string &letter)
+{
+    return Crlf({"[fltsim.0]", "title=Example A", "texture=A", "", "[fltsim.1]", "title=Example B", "texture=B", "",
+                 "", "[fltsim.2]", "title=Example " + letter, "texture=" + letter,
+                 "ui_variation=Example " + letter + " scheme", "productfolder=Example-Jet",
+                 "description=Example " + letter + " livery", "", "[General]", "atc_type=EXAMPLE"});
+}
+
+using FileMap = std::map<std::string, std::string>;
+
+FileMap FolderFiles(const fs::path &dir)
+{
+    FileMap files;
+    if (fs::is_directory(dir))
+        for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+            files[entry.path().filename().string() + (entry.is_directory() ? "/" : "")] =
+                entry.is_directory() ? "" : ReadFile(entry.path());
+    return files;
+}
+
+void WriteAt(const fs::path &path, const std::string &bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::FILE *out = std::fopen(path.c_str(), "wb");
+    QVERIFY(out);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+void SaveJpeg(const fs::path &path, QSize size)
+{
+    fs::create_directories(path.parent_path());
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QVERIFY(picture.save(QString::fromStdString(path.string()), "JPEG"));
+}
+
+// A prefix with FS9 at C:\FS9 and FSX at C:\FSX in its registry, the product ZVR_Example_Jet in
+// both, and the working folder with downloads/ and the fallback thumbnail.jpg (40 by 20).
+struct World {
+    test::TempDir tmp;
+    test::WinePrefix prefix{tmp / "prefix"};
+    fs::path work = tmp.MakeDir("work");
+    test::WorkingDirGuard cwd{work};
+    test::RecordingDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+    fs::path fs9Product = prefix.DriveC() / "FS9" / "Aircraft" / "ZVR_Example_Jet";
+    fs::path fsxProduct = prefix.DriveC() / "FSX" / "SimObjects" / "Airplanes" / "ZVR_Example_Jet";
+
+    World()
+    {
+        prefix.WriteSystemReg(test::SystemRegText("C:\\FS9", "C:\\FSX"));
+        tmp.MakeDir("work/downloads");
+        SaveJpeg(work / "thumbnail.jpg", {40, 20});
+        tmp.Write("prefix/drive_c/FS9/Aircraft/ZVR_Example_Jet/aircraft.cfg", ConfigText);
+        tmp.Write("prefix/drive_c/FSX/SimObjects/Airplanes/ZVR_Example_Jet/aircraft.cfg", ConfigText);
+    }
+
+    // downloads/<name> with the descriptor for <letter> and texture.<letter>/fuselage.bmp.
+    void Package(const std::string &name, const std::string &letter, bool withThumbnail = false) const
+    {
+        const std::string livery = "work/downloads/" + name + "/texture." + letter + "/";
+        tmp.Write("work/downloads/" + name + "/installerinfo.txt", Descriptor(letter));
+        tmp.Write(livery + "fuselage.bmp", "package fuselage " + letter);
+        if (withThumbnail)
+            SaveJpeg(tmp / (livery + "thumbnail.jpg"), {64, 32});
+    }
+
+    TForm1 &Open()
+    {
+        FormOptions options;
+        options.registryFile = prefix.SystemReg().string();
+        options.dialogs = &dialogs;
+        form = std::make_unique<TForm1>(options);
+        return *form;
+    }
+
+    void Choose(QComboBox *box, int index) const
+    {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+
+    QStringList ListItems() const
+    {
+        QStringList items;
+        for (int i = 0; i < form->cb1->count(); ++i)
+            items << form->cb1->itemText(i);
+        return items;
+    }
+};
+
+} // namespace
+
+class InstallGuiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsPackagesAndShowsTheChosenOne();
+    void installsTheChosenPackage_data();
+    void installsTheChosenPackage();
+    void noSimulatorStopsBeforeAnythingIsWritten_data();
+    void noSimulatorStopsBeforeAnythingIsWritten();
+    void allModeStopsAtTheFirstFailure();
+    void missingAircraftFilesAreReported_data();
+    void missingAircraftFilesAreReported();
+};
+
+// Entries without a dot are listed (a file too), the first is shown at start with its own
+// thumbnail, another falls back to the working folder's picture, and the listed file fails at
+// its descriptor with the memo left as it was.
+void InstallGuiTest::listsPackagesAndShowsTheChosenOne()
+{
+    World world;
+    world.Package("Alpha", "A", true);
+    world.Package("Bravo", "B");
+    world.Package("Pkg.v2", "V");
+    world.tmp.Write("work/downloads/notes", "a file without a dot");
+    world.tmp.Write("work/downloads/readme.txt", "");
+    TForm1 &form = world.Open();
+
+    QCOMPARE(world.ListItems(), QStringList({"Alpha", "Bravo", "notes"}));
+    QCOMPARE(form.cb1->currentIndex(), 0);
+    QCOMPARE(world.dialogs.Texts(), QStringList());
+    QCOMPARE(form.i2->Picture().size(), QSize(64, 32));
+    QCOMPARE(form.m1->toPlainText(), QString("Information:\nExample A\nExample A scheme"));
+    QCOMPARE(form.State.LiveryFolder, std::string("texture.A"));
+    QCOMPARE(form.State.InstallerInfo, Descriptor("A"));
+    QCOMPARE(form.State.ProductFolder, std::string("ZVR_Example_Jet"));
+
+    world.Choose(form.cb1, 1);
+    QCOMPARE(world.dialogs.Texts(), QStringList());
+    QCOMPARE(form.i2->Picture().size(), QSize(40, 20));
+    QCOMPARE(form.m1->toPlainText(), QString("Information:\nExample B\nExample B scheme"));
+    QCOMPARE(form.State.LiveryFolder, std::string("texture.B"));
+
+    world.Choose(form.cb1, 2);
+    QCOMPARE(world.dialogs.boxes.size(), qsizetype(1));
+    QVERIFY(world.dialogs.boxes[0].error);
+    QCOMPARE(world.dialogs.boxes[0].text, QString("Invalid filename."));
+    QCOMPARE(form.m1->toPlainText(), QString("Information:\nExample B\nExample B scheme"));
+    QCOMPARE(form.State.InstallerInfo, Descriptor("B"));
+}
+
+void InstallGuiTest::installsTheChosenPackage_data()
+{
+    QTest::addColumn<int>("simulator");
+    QTest::addColumn<bool>("fsx");
+    QTest::newRow("FS9") << 1 << false;
+    QTest::newRow("FSX") << 2 << true;
+}
+
+// The exact new aircraft.cfg and the copied files; for FSX the texbase bitmaps the package lacks
+// join its own, whose fuselage.bmp wins.
+void InstallGuiTest::installsTheChosenPackage()
+{
+    QFETCH(int, simulator);
+    QFETCH(bool, fsx);
+    World world;
+    world.Package("Alpha", "A");
+    world.Package("Charlie", "C", true);
+    const fs::path product = fsx ? world.fsxProduct : world.fs9Product;
+    for (const fs::path &each : {world.fs9Product, world.fsxProduct}) {
+        WriteAt(each / "texbase" / "fuselage.bmp", "base fuselage");
+        WriteAt(each / "texbase" / "Wings.BMP", "base wings");
+    }
+    TForm1 &form = world.Open();
+    world.Choose(form.cb2, simulator);
+    QCOMPARE(form.e1->text(), QString(fsx ? "C:\\FSX" : "C:\\FS9"));
+    world.Choose(form.cb1, 1);
+
+    form.BitBtn3->click();
+
+    QCOMPARE(world.dialogs.Texts(), QStringList({"Installation completed"}));
+    QCOMPARE(ReadFile(product / "aircraft.cfg"), Installed("C"));
+    FileMap expected{{"fuselage.bmp", "package fuselage C"},
+                     {"thumbnail.jpg", world.tmp.Read("work/downloads/Charlie/texture.C/thumbnail.jpg")}};
+    if (fsx)
+        expected["Wings.BMP"] = "base wings";
+    QVERIFY(FolderFiles(product / "texture.C") == expected);
+    QCOMPARE(ReadFile((fsx ? world.fs9Product : world.fsxProduct) / "aircraft.cfg"), ConfigText);
+    QCOMPARE(form.cb1->currentIndex(), 1);
+    QCOMPARE(form.State.InstallerInfo.substr(0, 10), std::string("[fltsim.2]"));
+}
+
+void InstallGuiTest::noSimulatorStopsBeforeAnythingIsWritten_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::newRow("single") << false;
+    QTest::newRow("all") << true;
+}
+
+// "Please select FS" once in either mode; all mode reads no package, so the shown one stays the
+// current package; "Installation completed" does not follow.
+void InstallGuiTest::noSimulatorStopsBeforeAnythingIsWritten()
+{
+    QFETCH(bool, all);
+    World world;
+    world.Package("Alpha", "A");
+    world.Package("Bravo", "B");
+    world.Package("Charlie", "C");
+    TForm1 &form = world.Open();
+    world.Choose(form.cb2, 0);
+    form.sl1->setChecked(all);
+
+    form.BitBtn3->click();
+
+    QCOMPARE(world.dialogs.Texts(), QStringList({"Please select FS"}));
+    QCOMPARE(ReadFile(world.fs9Product / "aircraft.cfg"), ConfigText);
+    QVERIFY(FolderFiles(world.fs9Product) == (FileMap{{"aircraft.cfg", ConfigText}}));
+    QCOMPARE(form.State.LiveryFolder, std::string("texture.A"));
+}
+
+// The second of three packages lacks its descriptor: the first is installed, the error shown, the
+// third not handled, and no "Installation completed".
+void InstallGuiTest::allModeStopsAtTheFirstFailure()
+{
+    World world;
+    world.Package("Alpha", "A");
+    world.Package("Bravo", "B");
+    fs::remove(world.work / "downloads/Bravo/installerinfo.txt");
+    world.Package("Charlie", "C");
+    TForm1 &form = world.Open();
+    form.sl1->setChecked(true);
+
+    form.BitBtn3->click();
+
+    QCOMPARE(world.dialogs.Texts(), QStringList({"error: File not found."}));
+    QCOMPARE(ReadFile(world.fs9Product / "aircraft.cfg"), Installed("A"));
+    QVERIFY(FolderFiles(world.fs9Product / "texture.A") == (FileMap{{"fuselage.bmp", "package fuselage A"}}));
+    QVERIFY(!fs::exists(world.fs9Product / "texture.B"));
+    QVERIFY(!fs::exists(world.fs9Product / "texture.C"));
+}
+
+void InstallGuiTest::missingAircraftFilesAreReported_data()
+{
+    QTest::addColumn<QString>("remove");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("aircraft folder") << "ZVR_Example_Jet" << "error: Invalid filename.";
+    QTest::newRow("aircraft.cfg") << "ZVR_Example_Jet/aircraft.cfg" << "error: File not found.";
+}
+
+void InstallGuiTest::missingAircraftFilesAreReported()
+{
+    QFETCH(QString, remove);
+    QFETCH(QString, error);
+    World world;
+    world.Package("Alpha", "A");
+    fs::remove_all(world.prefix.DriveC() / "FS9" / "Aircraft" / remove.toStdString());
+    TForm1 &form = world.Open();
+
+    form.BitBtn3->click();
+
+    QCOMPARE(world.dialogs.Texts(), QStringList({error}));
+    QVERIFY(!fs::exists(world.fs9Product / "texture.A"));
+}
+
+QTEST_MAIN(InstallGuiTest)
+#include "InstallGuiTest.moc"
