@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -28,6 +29,9 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+#include <algorithm>
 
 #include "app/Controls.h"
 #include "app/Dialogs.h"
@@ -87,6 +91,46 @@ public:
         size.setHeight(16);
         return size;
     }
+};
+
+// Labels on the window grow with their text, as the Windows program's labels do (AutoSize): a
+// text longer than the design box widens the label to the right instead of being cut off. Qt
+// tells a parent's layout synchronously whenever a label's text changes, so a layout that places
+// nothing and only widens its labels catches every new text, also during a long transfer that
+// repaints without returning to the event loop.
+class GrowingLabels : public QLayout {
+public:
+    explicit GrowingLabels(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    void Add(QLabel *label) { labels_.push_back({label, label->size()}); }
+
+    void invalidate() override
+    {
+        QLayout::invalidate();
+        Grow();
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        Grow();
+    }
+    void addItem(QLayoutItem *) override {}
+    QLayoutItem *itemAt(int) const override { return nullptr; }
+    QLayoutItem *takeAt(int) override { return nullptr; }
+    int count() const override { return 0; }
+    QSize sizeHint() const override { return {}; }
+    QSize minimumSize() const override { return {}; }
+
+private:
+    void Grow()
+    {
+        for (const auto &[label, design] : labels_) {
+            // Only the width grows: the design height already holds one line of the font.
+            QSize size(std::max(design.width(), label->sizeHint().width()), design.height());
+            if (label->size() != size)
+                label->resize(size);
+        }
+    }
+    std::vector<std::pair<QLabel *, QSize>> labels_;
 };
 
 QImage Art(const QString &name)
@@ -282,6 +326,7 @@ void TForm1::BuildControls()
     }
     m1->document()->setDocumentMargin(2);
     m1->setPlainText("Information:");
+    m1->setTabChangesFocus(true); // Tab moves on, as in the Windows memo
     m1->setAccessibleName("Information");
     i2 = new TImage(p4);
     place(i2, "i2", 382, 0, 256, 128);
@@ -341,6 +386,8 @@ void TForm1::BuildControls()
         ProgressBar->setPalette(palette);
     }
     Label9 = label(p3, "Label9", 416, 168, 53, 20, "Label9", PanelFont(16, false), windowColour);
+    // The download writes its figures here; they are longer than the placeholder.
+    (new GrowingLabels(p3))->Add(Label9);
     p3->hide();
     p2->hide();
 

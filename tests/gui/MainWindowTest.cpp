@@ -12,6 +12,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -591,6 +594,66 @@ private slots:
         }
     }
 
+    void progressFiguresAreNotCutOff()
+    {
+        auto form = MakeForm(Reg::NoFile);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->p4->hide();
+        form->p2->show();
+        // Text set before the panel first shows, then while it shows, without the event loop running.
+        form->Label9->setText("0.00 MB/16.00 MB");
+        form->p3->show();
+        QVERIFY(form->Label9->width() >= form->Label9->sizeHint().width());
+        form->Label9->setText("12.75 MB/160.00 MB");
+        QVERIFY(form->Label9->width() > 53);
+        QVERIFY(form->Label9->width() >= form->Label9->sizeHint().width());
+        QCOMPARE(form->Label9->pos(), QPoint(416, 168));
+        // Never smaller than its design box.
+        form->Label9->setText("1");
+        QCOMPARE(form->Label9->size(), QSize(53, 20));
+    }
+
+    void realBoxes_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("message") << false << int(QMessageBox::NoIcon);
+        QTest::newRow("error") << true << int(QMessageBox::Critical);
+    }
+    void realBoxes()
+    {
+        QFETCH(bool, error);
+        QFETCH(int, icon);
+        FormOptions options;
+        options.registryFile = (dir_->Path() / "none.reg").string();
+        TForm1 form(options); // the real message boxes
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        struct Seen {
+            bool found = false;
+            int icon = -1;
+            int buttons = 0;
+            QString caption, text;
+        } seen;
+        QTimer::singleShot(0, &form, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = {true, int(box->icon()), int(box->buttons().size()), box->windowTitle(), box->text()};
+            box->button(QMessageBox::Ok)->click();
+        });
+        if (error)
+            form.ShowError("Invalid filename");
+        else
+            form.ShowMessage("Installation completed");
+        QVERIFY(seen.found);
+        QCOMPARE(seen.icon, icon);
+        QCOMPARE(seen.buttons, 1);
+        QCOMPARE(seen.caption, QString("Mainwindowtest"));
+        QCOMPARE(seen.text, QString(error ? "Invalid filename." : "Installation completed"));
+    }
+
     void screenshots()
     {
         auto form = MakeForm(Reg::Both);
@@ -610,6 +673,7 @@ private slots:
         form->p2->show();
         shoot("main-catalogue.png");
         form->ProgressBar->setValue(35);
+        form->Label9->setText("5.60 MB/16.00 MB");
         form->p3->show();
         shoot("main-progress.png");
         QVERIFY(dialogs_.boxes.isEmpty());
