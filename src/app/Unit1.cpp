@@ -237,7 +237,6 @@ void TForm1::BuildControls()
     place(Image3, "Image3", 0, 0, 401, 121);
     Image3->SetPicture(Art("logo.bmp"));
     Image3->setAccessibleName("ZVR Aviation logo, opens the vendor's home page");
-    Image3->setCursor(Qt::PointingHandCursor);
     Image2 = new TImage(this);
     place(Image2, "Image2", 408, 38, 281, 49);
     Image2->SetPicture(Art("title.jpg"));
@@ -293,8 +292,6 @@ void TForm1::BuildControls()
         place(btn, name, left, top, width, height);
         btn->SetGlyph(Art(face), imageCount);
         btn->setAccessibleName(label);
-        btn->setToolTip(label);
-        btn->setCursor(Qt::PointingHandCursor);
         return btn;
     };
     const QFont labelFont = PanelFont(16, true);

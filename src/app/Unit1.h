@@ -102,7 +102,8 @@ public:
     void ListLocalPackages();
     void ShowPackage(const std::string &name);
     // Loads a picture file (read by its extension) into a picture control; throws with the
-    // reader's text, or 'Cannot open file "<full path>". <reason>'.
+    // reader's text, or 'Cannot open file "<full path>". <reason>' where the full path is the
+    // absolute path the file was looked for at and the reason the system's text.
     void LoadPicture(TImage *image, const std::string &path);
     // The catalogue's preview step for one address (may be empty).
     void PreviewStep(const std::string &previewAddress);
