@@ -656,7 +656,19 @@ private slots:
 
     void screenshots()
     {
+        // A package in downloads and the default picture, so the install panel shows one at start.
+        std::filesystem::copy_file(SKINWELL_ART_DIR "/thumbnail.jpg", dir_->Path() / "thumbnail.jpg");
+        dir_->Write("downloads/Skylark_House/installerinfo.txt",
+                    skinwell::test::Crlf({"[fltsim.xx]", "title=ZVR Skylark 200 House colours", "texture=House",
+                                          "ui_variation=House colours 2008", "productfolder=Skylark-200"}));
+        dir_->MakeDir("downloads/Skylark_House/texture.House");
         auto form = MakeForm(Reg::Both);
+        // What the other panels would show once filled.
+        form->cb3->addItem("ZVR_Skylark_200");
+        form->cb4->addItem("House colours 2008");
+        form->cb5->addItem("Skylark 200");
+        form->cb6->addItem("Northern Air");
+        form->LoadPicture(form->i3, "thumbnail.jpg");
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QDir().mkpath(SKINWELL_SHOTS_DIR);
