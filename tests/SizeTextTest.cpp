@@ -34,5 +34,23 @@ TEST(SizeText, UsersDecimalSeparatorAndBytes)
     EXPECT_EQ(SizeText(INT64_MAX), "8.8E12");
 }
 
+TEST(SizeText, ProgressPanelFigures)
+{
+    std::int64_t total = Megabytes(15.73);
+    EXPECT_EQ(TransferLabel(Megabytes(3.4), total), "3.40 MB/16.00 MB");
+    EXPECT_EQ(ProgressPosition(Megabytes(3.4), total), 21);
+    EXPECT_EQ(TransferLabel(Megabytes(3.4), total, ','), "3,40 MB/16,00 MB");
+    EXPECT_EQ(TransferLabel(Megabytes(150), Megabytes(150)), "1.5E02 MB/1.5E02 MB");
+    EXPECT_EQ(ProgressPosition(Megabytes(15), Megabytes(30)), 50);
+    EXPECT_EQ(ProgressPosition(Megabytes(30), Megabytes(30)), 100);
+    // Without a usable total: the downloaded size alone and no position.
+    EXPECT_EQ(TransferLabel(Megabytes(3.4), -1), "3.40 MB");
+    EXPECT_EQ(TransferLabel(Megabytes(3.4), 0), "3.40 MB");
+    EXPECT_EQ(ProgressPosition(Megabytes(3.4), -1), -1);
+    EXPECT_EQ(ProgressPosition(5, 0), -1);
+    // Sizes past 32 bits.
+    EXPECT_EQ(ProgressPosition(3'000'000'000, 6'000'000'000), 50);
+}
+
 } // namespace
 } // namespace skinwell

@@ -1,8 +1,134 @@
 // The download button: fetch the archive with the progress panel, unpack, install, clean up.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+
+#include <stdexcept>
+
 #include "app/Unit1.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/DeleteTree.h"
+#include "catalogue/Http.h"
+#include "catalogue/SizeText.h"
+#include "catalogue/Unzip.h"
+#include "install/Install.h"
+#include "platform/DirList.h"
+#include "platform/FileOps.h"
 
 namespace skinwell {
 
-void TForm1::BitBtn8Click() {}
+namespace {
+
+HttpSettings DownloadHttp()
+{
+    HttpSettings settings;
+    QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (!exe.isEmpty())
+        settings.userAgent = QtToProgram(exe);
+    return settings;
+}
+
+} // namespace
+
+void TForm1::BitBtn8Click()
+{
+    RunHandler([this] {
+        // Checked before anything is fetched: without a simulator nothing could be installed.
+        if (!SimulatorChosen())
+            return;
+        const std::string address = State.DownloadUrl;
+        std::optional<std::string> archiveName = PlainFileName(address);
+        if (!archiveName)
+            throw std::runtime_error("The livery's address \"" + address + "\" does not name an archive file");
+
+        const std::string tempFolder = State.AppDir + "\\temp";
+        const std::string temp = tempFolder + "\\";
+        auto emptyTemp = [&] { DeleteDirectoryTree(tempFolder, true, false, false); };
+        // Whatever an earlier run left behind would be installed again: start from an empty folder.
+        emptyTemp();
+        const std::string archive = temp + *archiveName;
+
+        {
+            OutputFile file(archive); // a missing temp folder fails here, before p3 is shown
+            p3->show();
+            ProgressBar->setRange(0, 100);
+            ProgressBar->setValue(0);
+            Label9->clear();
+            const QString separator = QLocale().decimalPoint();
+            try {
+                HttpDownload(
+                    address, file,
+                    [&](std::int64_t downloaded, std::int64_t total) {
+                        QString label = ProgramToQt(TransferLabel(downloaded, total)).replace('.', separator);
+                        int position = ProgressPosition(downloaded, total);
+                        bool changed = false;
+                        if (label != Label9->text()) {
+                            Label9->setText(label);
+                            changed = true;
+                        }
+                        if (position < 0) {
+                            // No usable length: the bar only shows that something is happening.
+                            if (ProgressBar->maximum() != 0) {
+                                ProgressBar->setRange(0, 0);
+                                changed = true;
+                            }
+                        } else {
+                            if (ProgressBar->maximum() != 100)
+                                ProgressBar->setRange(0, 100);
+                            if (ProgressBar->value() != position) {
+                                ProgressBar->setValue(position);
+                                changed = true;
+                            }
+                        }
+                        // The window handles no events during the transfer: the panel is brought
+                        // up to date here, and only when what it shows has changed.
+                        if (changed) {
+                            p3->repaint();
+                            ProgressBar->repaint();
+                            Label8->repaint();
+                        }
+                    },
+                    DownloadHttp());
+                file.Close();
+            } catch (...) {
+                try {
+                    file.Close();
+                } catch (const FileError &) {
+                    // The transfer's own failure is the one to report.
+                }
+                p3->hide();
+                emptyTemp();
+                throw;
+            }
+        }
+        p3->hide();
+
+        UnzipResult unpacked = ExtractArchive(archive, temp);
+        if (!unpacked.readable) {
+            emptyTemp();
+            throw std::runtime_error("The downloaded file " + *archiveName + " is not a readable zip archive");
+        }
+        std::vector<std::string> packages;
+        for (const DirEntry &entry : ListDirectory(temp + "*.")) {
+            if (entry.name == "." || entry.name == ".." || entry.name == *archiveName)
+                continue;
+            packages.push_back(entry.name);
+        }
+        if (packages.empty()) {
+            emptyTemp();
+            throw std::runtime_error("The downloaded archive " + *archiveName + " holds no livery package");
+        }
+
+        // A failure inside a package ends the handler here and leaves temp as it is.
+        for (const std::string &package : packages)
+            InstallPackage("temp\\" + package, ChosenSimulator(), InstallPath(), State);
+
+        ShowMessage("Downloading and Installing completed");
+        emptyTemp();
+    });
+}
 
 } // namespace skinwell

@@ -1,5 +1,6 @@
 #include "catalogue/SizeText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,6 +49,22 @@ std::string SizeText(std::int64_t bytes, char decimalSeparator)
         text[1] = decimalSeparator;
     }
     return sign + text;
+}
+
+std::string TransferLabel(std::int64_t downloaded, std::int64_t total, char decimalSeparator)
+{
+    std::string label = SizeText(downloaded, decimalSeparator) + " MB";
+    if (total > 0)
+        label += "/" + SizeText(total, decimalSeparator) + " MB";
+    return label;
+}
+
+int ProgressPosition(std::int64_t downloaded, std::int64_t total)
+{
+    if (total <= 0)
+        return -1;
+    std::int64_t position = downloaded <= 0 ? 0 : downloaded * 100 / total;
+    return static_cast<int>(std::min<std::int64_t>(position, 100));
 }
 
 } // namespace skinwell
