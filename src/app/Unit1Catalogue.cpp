@@ -8,6 +8,7 @@
 #include "app/Unit1.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Http.h"
+#include "platform/FileError.h"
 #include "platform/FileOps.h"
 
 namespace skinwell {

@@ -16,6 +16,7 @@
 #include "catalogue/Unzip.h"
 #include "install/Install.h"
 #include "platform/DirList.h"
+#include "platform/FileError.h"
 #include "platform/FileOps.h"
 
 namespace skinwell {

@@ -1,0 +1,326 @@
+// The catalogue panel against a real server on 127.0.0.1: the tab button's lists, choosing a
+// product and a livery, previews and their fall-back picture, and failed fetches.
+#include <QAbstractItemView>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFrame>
+#include <QImage>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/Controls.h"
+#include "app/Unit1.h"
+#include "gui/GuiSupport.h"
+#include "support/HttpServer.h"
+#include "support/TempDir.h"
+
+using namespace skinwell;
+using skinwell::test::HttpResponse;
+using skinwell::test::HttpServer;
+using skinwell::test::RecordingDialogs;
+using skinwell::test::TempDir;
+using skinwell::test::WorkingDirGuard;
+
+namespace {
+
+QByteArray Picture(const QColor &colour, const char *format)
+{
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+std::string Bytes(const QByteArray &bytes) { return bytes.toStdString(); }
+
+// Near enough after JPEG's rounding.
+bool Shows(TImage *image, const QColor &colour)
+{
+    if (image->IsEmpty())
+        return false;
+    QColor c = image->Picture().pixelColor(4, 4);
+    return std::abs(c.red() - colour.red()) < 24 && std::abs(c.green() - colour.green()) < 24 &&
+           std::abs(c.blue() - colour.blue()) < 24;
+}
+
+// Picks an entry as the user does: opens the list and clicks the entry.
+void Pick(QComboBox *combo, int index)
+{
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QRect entry = view->visualRect(view->model()->index(index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, entry.center());
+    QTRY_VERIFY(!view->window()->isVisible());
+}
+
+QStringList Items(QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+const QColor DefaultBlue(30, 60, 200);
+const QColor Red(220, 30, 30);
+const QColor Green(30, 200, 60);
+
+} // namespace
+
+class CatalogueGuiTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<WorkingDirGuard> cwd_;
+    std::unique_ptr<HttpServer> server_;
+    RecordingDialogs dialogs_;
+
+    std::string Url(const std::string &path) const { return server_->Url(path); }
+
+    std::unique_ptr<TForm1> MakeForm()
+    {
+        FormOptions options;
+        options.vendorUrl = "http://vendor.test";
+        options.catalogueBase = Url("/skinwell/");
+        options.registryFile = (dir_->Path() / "no-system.reg").string();
+        options.dialogs = &dialogs_;
+        auto form = std::make_unique<TForm1>(options);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            return nullptr;
+        dialogs_.Clear();
+        return form;
+    }
+
+    // Three products; a.txt with two liveries (red preview, green preview), b.txt with one
+    // livery without preview, c.txt with one livery.
+    void ServeCatalogue(const std::string &separator = "\n")
+    {
+        const std::string s = separator;
+        server_->Serve("/skinwell/prod.txt", "Jet A&&a.txt;;" + s + "Jet B&&b.txt;;" + s + "Jet C&&c.txt;;" + s);
+        server_->Serve("/skinwell/a.txt", "Red&&" + Url("/skinwell/archives/red.zip") + ";;" +
+                                              Url("/skinwell/previews/red.jpg") + "!!" + s + "Green&&" +
+                                              Url("/skinwell/archives/green.zip") + ";;" +
+                                              Url("/skinwell/previews/green.bmp") + "!!" + s);
+        server_->Serve("/skinwell/b.txt", "Plain&&" + Url("/skinwell/archives/plain.zip") + ";;!!" + s);
+        server_->Serve("/skinwell/c.txt", "Gold&&" + Url("/skinwell/archives/gold.zip") + ";;" +
+                                              Url("/skinwell/previews/gold.jpg") + "!!" + s);
+        server_->Serve("/skinwell/previews/red.jpg", Bytes(Picture(Red, "JPG")));
+        server_->Serve("/skinwell/previews/green.bmp", Bytes(Picture(Green, "BMP")));
+        server_->Serve("/skinwell/previews/gold.jpg", Bytes(Picture(Green, "JPG")));
+    }
+
+    bool ImagesEmpty() const { return std::filesystem::is_empty(dir_->Path() / "images"); }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempDir>();
+        dir_->MakeDir("images");
+        dir_->MakeDir("temp");
+        dir_->Write("thumbnail.jpg", Bytes(Picture(DefaultBlue, "JPG")));
+        cwd_ = std::make_unique<WorkingDirGuard>(dir_->Path());
+        server_ = std::make_unique<HttpServer>();
+        dialogs_.Clear();
+    }
+    void cleanup()
+    {
+        server_.reset();
+        cwd_.reset();
+        dir_.reset();
+    }
+
+    void tabButtonLoadsTheCatalogue_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QStringList>("products");
+        QTest::addColumn<QStringList>("liveries");
+        QTest::newRow("LF") << "\n" << QStringList{"Jet A", "Jet B", "Jet C"} << QStringList{"Red", "Green"};
+        // The CR is the one separator character; the LF begins every later name.
+        QTest::newRow("CR LF") << "\r\n" << QStringList{"Jet A", "\nJet B", "\nJet C"}
+                               << QStringList{"Red", "\nGreen"};
+    }
+    void tabButtonLoadsTheCatalogue()
+    {
+        QFETCH(QString, separator);
+        QFETCH(QStringList, products);
+        QFETCH(QStringList, liveries);
+        ServeCatalogue(separator.toStdString());
+        auto form = MakeForm();
+        QVERIFY(form);
+        QTest::mouseClick(form->BitBtn11, Qt::LeftButton);
+
+        QCOMPARE(dialogs_.Texts(), QStringList{});
+        QCOMPARE(Items(form->cb5), products);
+        QCOMPARE(Items(form->cb6), liveries);
+        QCOMPARE(form->cb5->currentIndex(), 0);
+        QCOMPARE(form->cb6->currentIndex(), 0);
+        QVERIFY(Shows(form->i3, Red));
+        QCOMPARE(form->State.DownloadUrl, Url("/skinwell/archives/red.zip"));
+        QCOMPARE(form->State.ProductList.substr(0, 14), std::string("Jet A&&a.txt;;"));
+        QVERIFY(form->p2->isVisible() && !form->p1->isVisible() && !form->p4->isVisible());
+        // The lists and the first preview, nothing more: setting item 0 fetches nothing.
+        QCOMPARE(server_->Requests(),
+                 (std::vector<std::string>{"/skinwell/prod.txt", "/skinwell/a.txt", "/skinwell/previews/red.jpg"}));
+        QVERIFY(ImagesEmpty());
+    }
+
+    void choosingProductsAndLiveries()
+    {
+        ServeCatalogue();
+        auto form = MakeForm();
+        QVERIFY(form);
+        form->BitBtn11Click();
+        server_->ClearRequests();
+
+        // The third product: two records skipped.
+        Pick(form->cb5, 2);
+        QCOMPARE(Items(form->cb6), QStringList{"Gold"});
+        QCOMPARE(form->cb6->currentIndex(), 0);
+        QCOMPARE(form->State.DownloadUrl, Url("/skinwell/archives/gold.zip"));
+        QCOMPARE(server_->Requests(), (std::vector<std::string>{"/skinwell/c.txt", "/skinwell/previews/gold.jpg"}));
+        QCOMPARE(Items(form->cb5), (QStringList{"Jet A", "Jet B", "Jet C"}));
+
+        // A livery without a preview shows the default picture and fetches nothing else.
+        server_->ClearRequests();
+        Pick(form->cb5, 1);
+        QVERIFY(Shows(form->i3, DefaultBlue));
+        QCOMPARE(server_->Requests(), (std::vector<std::string>{"/skinwell/b.txt"}));
+
+        // The second livery: one record skipped; a bitmap preview.
+        Pick(form->cb5, 0);
+        server_->ClearRequests();
+        Pick(form->cb6, 1);
+        QVERIFY(Shows(form->i3, Green));
+        QCOMPARE(form->State.DownloadUrl, Url("/skinwell/archives/green.zip"));
+        QCOMPARE(server_->Requests(), (std::vector<std::string>{"/skinwell/previews/green.bmp"}));
+        QCOMPARE(Items(form->cb6), (QStringList{"Red", "Green"}));
+        QCOMPARE(dialogs_.Texts(), QStringList{});
+        QVERIFY(ImagesEmpty());
+    }
+
+    void listsWithoutRecords()
+    {
+        // No product record: the base address itself is asked for as the livery list.
+        server_->Serve("/skinwell/prod.txt", "nothing here\n");
+        server_->Serve("/skinwell/", "");
+        auto form = MakeForm();
+        QVERIFY(form);
+        form->State.DownloadUrl = "earlier";
+        form->i3->SetPicture(QImage::fromData(Picture(Red, "BMP")));
+        form->BitBtn11Click();
+        QCOMPARE(form->cb5->count(), 0);
+        QCOMPARE(form->cb6->count(), 0);
+        QCOMPARE(form->cb6->currentIndex(), -1);
+        QCOMPARE(form->State.DownloadUrl, std::string());
+        QVERIFY(Shows(form->i3, Red)); // the picture it showed before
+        QCOMPARE(server_->Requests(), (std::vector<std::string>{"/skinwell/prod.txt", "/skinwell/"}));
+        QVERIFY(form->p2->isVisible());
+    }
+
+    // A preview that cannot be used gives way to the default picture; the handler goes on and
+    // images is left empty.
+    void unusablePreviews_data()
+    {
+        QTest::addColumn<QString>("preview");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("404") << "/skinwell/previews/missing.jpg" << true;
+        QTest::newRow("not a picture") << "/skinwell/previews/page.jpg" << true;
+        QTest::newRow("empty body") << "/skinwell/previews/empty.jpg" << true;
+        QTest::newRow("unknown kind") << "/skinwell/previews/pic.png" << true;
+        QTest::newRow("no file name") << "/skinwell/previews/" << false;
+        QTest::newRow("query in the name") << "/skinwell/previews/red.jpg?v=2" << false;
+        QTest::newRow("refused") << "refused" << false;
+    }
+    void unusablePreviews()
+    {
+        QFETCH(QString, preview);
+        QFETCH(bool, fetched);
+        std::string address = preview == "refused"
+                                  ? "http://127.0.0.1:" + std::to_string(HttpServer::ClosedPort()) + "/p/red.jpg"
+                                  : Url(preview.toStdString());
+        server_->Serve("/skinwell/prod.txt", "Jet&&a.txt;;\n");
+        server_->Serve("/skinwell/a.txt", "Red&&" + Url("/skinwell/archives/red.zip") + ";;" + address + "!!\n");
+        server_->Serve("/skinwell/previews/page.jpg", "<html>Not here</html>");
+        server_->Serve("/skinwell/previews/empty.jpg", "");
+        server_->Serve("/skinwell/previews/pic.png", Bytes(Picture(Red, "PNG")));
+        server_->Serve("/skinwell/previews/red.jpg?v=2", Bytes(Picture(Red, "JPG")));
+        auto form = MakeForm();
+        QVERIFY(form);
+        form->BitBtn11Click();
+        QCOMPARE(dialogs_.Texts(), QStringList{});
+        QVERIFY(Shows(form->i3, DefaultBlue));
+        QCOMPARE(form->State.DownloadUrl, Url("/skinwell/archives/red.zip"));
+        QVERIFY(form->p2->isVisible());
+        QCOMPARE(server_->Requests().size(), std::size_t(fetched ? 3 : 2));
+        QVERIFY(ImagesEmpty());
+    }
+
+    void failedListStopsTheHandler()
+    {
+        ServeCatalogue();
+        auto form = MakeForm();
+        QVERIFY(form);
+        form->State.DownloadUrl = "earlier";
+
+        server_->Serve("/skinwell/prod.txt", HttpResponse::Status(404));
+        form->BitBtn11Click();
+        QCOMPARE(dialogs_.Texts(),
+                 QStringList{"error: Cannot fetch \"" + QString::fromStdString(Url("/skinwell/prod.txt")) +
+                             "\": HTTP/1.1 404 Not Found."});
+        QCOMPARE(dialogs_.boxes[0].caption, form->Title());
+        QVERIFY(form->p4->isVisible() && !form->p2->isVisible());
+
+        // The product list arrives, the livery list does not: cb5 stays filled, nothing else.
+        dialogs_.Clear();
+        ServeCatalogue();
+        server_->Serve("/skinwell/a.txt", HttpResponse::Status(500));
+        form->BitBtn11Click();
+        QCOMPARE(dialogs_.boxes.size(), qsizetype(1));
+        QVERIFY(dialogs_.boxes[0].text.contains("500 Internal Server Error"));
+        QCOMPARE(form->cb5->count(), 3);
+        QCOMPARE(form->State.DownloadUrl, std::string("earlier"));
+        QVERIFY(form->p4->isVisible() && !form->p2->isVisible());
+    }
+
+    void missingDefaultPictureStopsTheHandler()
+    {
+        server_->Serve("/skinwell/prod.txt", "Jet&&a.txt;;\n");
+        server_->Serve("/skinwell/a.txt", "Plain&&" + Url("/skinwell/archives/plain.zip") + ";;!!\nMore&&m.zip;;!!\n");
+        std::filesystem::remove(dir_->Path() / "thumbnail.jpg");
+        auto form = MakeForm();
+        QVERIFY(form);
+        form->State.DownloadUrl = "earlier";
+        form->BitBtn11Click();
+        QCOMPARE(dialogs_.boxes.size(), qsizetype(1));
+        QVERIFY(dialogs_.boxes[0].error);
+        QVERIFY(dialogs_.boxes[0].text.contains("thumbnail.jpg"));
+        // The first name alone with nothing chosen; the address and the panel as before.
+        QCOMPARE(Items(form->cb6), QStringList{"Plain"});
+        QCOMPARE(form->cb6->currentIndex(), -1);
+        QCOMPARE(form->State.DownloadUrl, std::string("earlier"));
+        QVERIFY(form->p4->isVisible() && !form->p2->isVisible());
+    }
+
+    void missingImagesFolderStopsTheHandler()
+    {
+        ServeCatalogue();
+        std::filesystem::remove(dir_->Path() / "images");
+        auto form = MakeForm();
+        QVERIFY(form);
+        form->BitBtn11Click();
+        QCOMPARE(dialogs_.Texts(), QStringList{"error: Invalid filename."});
+        QCOMPARE(Items(form->cb6), QStringList{"Red"});
+        QVERIFY(!form->p2->isVisible());
+        QVERIFY(!std::filesystem::exists(dir_->Path() / "images"));
+    }
+};
+
+QTEST_MAIN(CatalogueGuiTest)
+#include "CatalogueGuiTest.moc"
