@@ -1,0 +1,292 @@
+// The download button against a real server on 127.0.0.1 and real archives: the transfer with
+// its progress panel, the unpacking into temp, installing every package, and the clean-up.
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/Controls.h"
+#include "app/Unit1.h"
+#include "gui/GuiSupport.h"
+#include "support/HttpServer.h"
+#include "support/TempDir.h"
+#include "support/ZipMaker.h"
+
+using namespace skinwell;
+using skinwell::test::HttpResponse;
+using skinwell::test::HttpServer;
+using skinwell::test::RecordingDialogs;
+using skinwell::test::TempDir;
+using skinwell::test::WorkingDirGuard;
+using skinwell::test::ZipEntryOptions;
+using skinwell::test::ZipMaker;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string OldCfg = "[fltsim.0]\r\ntitle=Jet House\r\ntexture=House\r\n\r\n[General]\r\natc_type=ZVR\r\n";
+
+std::string Descriptor(const std::string &livery, const std::string &product = "Jet")
+{
+    return "[fltsim.xx]\r\ntitle=Jet " + livery + "\r\nui_variation=" + livery + "\r\nproductfolder=" + product +
+           "\r\ntexture=" + livery + "\r\ndescription=" + livery + " livery\r\n";
+}
+
+// A package folder in an archive: its descriptor and its livery folder with one texture.
+ZipMaker &Package(ZipMaker &zip, const std::string &folder, const std::string &livery,
+                  const std::string &product = "Jet")
+{
+    return zip.File(folder + "/installerinfo.txt", Descriptor(livery, product))
+        .File(folder + "/texture." + livery + "/fuselage.bmp", "BM " + livery);
+}
+
+std::string ReadAll(const fs::path &path) { return test::ReadFile(path); }
+
+} // namespace
+
+class DownloadGuiTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<WorkingDirGuard> cwd_;
+    std::unique_ptr<HttpServer> server_;
+    RecordingDialogs dialogs_;
+
+    fs::path Cfg() const { return dir_->Path() / "fs9" / "Aircraft" / "ZVR_Jet" / "aircraft.cfg"; }
+    fs::path Temp() const { return dir_->Path() / "temp"; }
+    fs::path Textures(const std::string &livery) const { return Cfg().parent_path() / ("texture." + livery); }
+
+    // The form on the catalogue panel, FS9 chosen with the install path in the test folder, and
+    // DownloadUrl at the archive's address.
+    std::unique_ptr<TForm1> MakeForm(const std::string &archivePath = "/skinwell/archives/pack.zip")
+    {
+        FormOptions options;
+        options.vendorUrl = "http://vendor.test";
+        options.catalogueBase = server_->Url("/skinwell/");
+        options.registryFile = (dir_->Path() / "no-system.reg").string();
+        options.dialogs = &dialogs_;
+        auto form = std::make_unique<TForm1>(options);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            return nullptr;
+        form->p4->hide();
+        form->p2->show();
+        form->cb2->setCurrentIndex(1);
+        form->e1->setText(QString::fromStdString((dir_->Path() / "fs9").string()));
+        form->State.DownloadUrl = server_->Url(archivePath);
+        dialogs_.Clear();
+        return form;
+    }
+
+    void ServeArchive(const ZipMaker &zip, HttpResponse::Mode mode = HttpResponse::Mode::Normal)
+    {
+        fs::path file = dir_->Path() / "made.zip";
+        zip.Write(file);
+        server_->Serve("/skinwell/archives/pack.zip", HttpResponse::Ok(ReadAll(file), mode));
+        fs::remove(file);
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempDir>();
+        dir_->MakeDir("images");
+        dir_->MakeDir("temp");
+        dir_->Write("fs9/Aircraft/ZVR_Jet/aircraft.cfg", OldCfg);
+        cwd_ = std::make_unique<WorkingDirGuard>(dir_->Path());
+        server_ = std::make_unique<HttpServer>();
+        dialogs_.Clear();
+    }
+    void cleanup()
+    {
+        QLocale::setDefault(QLocale::c());
+        server_.reset();
+        cwd_.reset();
+        dir_.reset();
+    }
+
+    void installsEveryPackageInListingOrder_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("with Content-Length") << false;
+        QTest::newRow("chunked, no length") << true;
+    }
+    void installsEveryPackageInListingOrder()
+    {
+        QFETCH(bool, chunked);
+        ZipMaker zip;
+        Package(zip, "P2", "Blue");
+        Package(zip, "P1", "Red");
+        // Not listed by "*.", but deleted with the rest.
+        Package(zip, "P3.old", "Old");
+        zip.File("P1/texture.Red/locked.bmp", "ro", {.attributes = ZipEntryOptions::Attributes::Dos, .readOnly = true});
+        zip.File("../escaped.txt", "out");
+        zip.File("P1/texture.Red/big.bmp", std::string(300000, 'x'), {.store = true});
+        ServeArchive(zip, chunked ? HttpResponse::Mode::Chunked : HttpResponse::Mode::Normal);
+        // Left over from a run that stopped: removed before the transfer, never installed.
+        dir_->Write("temp/Stale/installerinfo.txt", Descriptor("Stale"));
+        dir_->Write("temp/Stale/texture.Stale/a.bmp", "stale");
+        auto form = MakeForm();
+        QVERIFY(form);
+
+        QTest::mouseClick(form->BitBtn8, Qt::LeftButton);
+
+        QCOMPARE(dialogs_.Texts(), QStringList{"Downloading and Installing completed"});
+        // P1 then P2, each numbered after what the one before it added.
+        std::string cfg = ReadAll(Cfg());
+        std::size_t red = cfg.find("[fltsim.1]\r\ntitle=Jet Red\r\n");
+        std::size_t blue = cfg.find("[fltsim.2]\r\ntitle=Jet Blue\r\n");
+        QVERIFY(red != std::string::npos && blue != std::string::npos);
+        QVERIFY(red < blue && blue < cfg.find("[General]"));
+        QVERIFY(cfg.find("Stale") == std::string::npos && cfg.find("Old") == std::string::npos);
+        QCOMPARE(ReadAll(Textures("Red") / "fuselage.bmp"), std::string("BM Red"));
+        QCOMPARE(ReadAll(Textures("Blue") / "fuselage.bmp"), std::string("BM Blue"));
+        QCOMPARE(form->State.LiveryFolder, std::string("texture.Blue"));
+
+        // temp is empty again (the read-only file and the dotted folder too); nothing above it.
+        QVERIFY(fs::is_directory(Temp()));
+        QVERIFY(fs::is_empty(Temp()));
+        QVERIFY(!fs::exists(dir_->Path() / "escaped.txt"));
+
+        // The figures of the last chunk stay behind the hidden panel.
+        QVERIFY(!form->p3->isVisible());
+        QVERIFY(form->p2->isVisible());
+        QCOMPARE(server_->Requests(), std::vector<std::string>{"/skinwell/archives/pack.zip"});
+        if (chunked) {
+            QVERIFY(form->Label9->text().endsWith(" MB") && !form->Label9->text().contains("/"));
+            QCOMPARE(form->ProgressBar->maximum(), 0);
+        } else {
+            QCOMPARE(form->ProgressBar->value(), 100);
+            QStringList sides = form->Label9->text().split("/");
+            QCOMPARE(sides.size(), qsizetype(2));
+            QCOMPARE(sides[0], sides[1]);
+            QVERIFY(sides[0] != "0.00 MB");
+        }
+    }
+
+    void usersDecimalSeparator()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        ZipMaker zip;
+        Package(zip, "P1", "Red").File("P1/texture.Red/big.bmp", std::string(600000, 'x'), {.store = true});
+        ServeArchive(zip);
+        auto form = MakeForm();
+        QVERIFY(form);
+        form->BitBtn8Click();
+        QCOMPARE(dialogs_.Texts(), QStringList{"Downloading and Installing completed"});
+        QCOMPARE(form->Label9->text(), QString("0,57 MB/0,57 MB"));
+    }
+
+    void failuresEmptyTemp_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("404") << 0 << "Cannot fetch \"@\": HTTP/1.1 404 Not Found.";
+        QTest::newRow("cut short") << 1 << "Cannot fetch \"@\": transfer closed";
+        QTest::newRow("not a zip") << 2 << "The downloaded file pack.zip is not a readable zip archive.";
+        QTest::newRow("no package") << 3 << "The downloaded archive pack.zip holds no livery package.";
+    }
+    void failuresEmptyTemp()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, error);
+        const std::string path = "/skinwell/archives/pack.zip";
+        if (kind == 0) {
+            server_->Serve(path, HttpResponse::Status(404, "<html>no such archive</html>"));
+        } else if (kind == 1) {
+            ZipMaker zip;
+            Package(zip, "P1", "Red");
+            ServeArchive(zip, HttpResponse::Mode::CloseMidBody);
+        } else if (kind == 2) {
+            server_->Serve(path, "<html>a page, not an archive</html>");
+        } else {
+            ZipMaker zip;
+            zip.File("readme.txt", "no packages here");
+            ServeArchive(zip);
+        }
+        dir_->Write("temp/left.txt", "from before");
+        auto form = MakeForm();
+        QVERIFY(form);
+        form->BitBtn8Click();
+
+        QCOMPARE(dialogs_.boxes.size(), qsizetype(1));
+        QVERIFY(dialogs_.boxes[0].error);
+        QVERIFY2(dialogs_.boxes[0].text.startsWith(error.replace("@", server_->Url(path).c_str())),
+                 qPrintable(dialogs_.boxes[0].text));
+        QVERIFY(!form->p3->isVisible());
+        QVERIFY(fs::is_empty(Temp()));
+        QCOMPARE(ReadAll(Cfg()), OldCfg);
+    }
+
+    void guardComesFirst()
+    {
+        ZipMaker zip;
+        Package(zip, "P1", "Red");
+        ServeArchive(zip);
+        dir_->Write("temp/left.txt", "from before");
+        auto form = MakeForm();
+        QVERIFY(form);
+        form->cb2->setCurrentIndex(0);
+        form->BitBtn8Click();
+        QCOMPARE(dialogs_.Texts(), QStringList{"Please select FS"});
+        QVERIFY(server_->Requests().empty());
+        QCOMPARE(ReadAll(Temp() / "left.txt"), std::string("from before"));
+        QCOMPARE(ReadAll(Cfg()), OldCfg);
+    }
+
+    void addressWithoutFileName()
+    {
+        auto form = MakeForm("/skinwell/archives/");
+        QVERIFY(form);
+        form->BitBtn8Click();
+        QCOMPARE(dialogs_.boxes.size(), qsizetype(1));
+        QVERIFY(dialogs_.boxes[0].error);
+        QVERIFY(dialogs_.boxes[0].text.contains("does not name an archive file"));
+        QVERIFY(server_->Requests().empty());
+        QVERIFY(!form->p3->isVisible());
+    }
+
+    void missingTempFolder()
+    {
+        ZipMaker zip;
+        Package(zip, "P1", "Red");
+        ServeArchive(zip);
+        fs::remove(Temp());
+        auto form = MakeForm();
+        QVERIFY(form);
+        form->BitBtn8Click();
+        QCOMPARE(dialogs_.Texts(), QStringList{"error: Invalid filename."});
+        QVERIFY(server_->Requests().empty());
+        QVERIFY(!form->p3->isVisible());
+        QVERIFY(!fs::exists(Temp()));
+    }
+
+    // A package whose product is not installed ends the run there: the packages before it stay
+    // installed, no completion message, and temp keeps what was unpacked.
+    void failedPackageStopsTheRun()
+    {
+        ZipMaker zip;
+        Package(zip, "P1", "Red");
+        Package(zip, "P2", "Gone", "Missing");
+        Package(zip, "P3", "Blue");
+        ServeArchive(zip);
+        auto form = MakeForm();
+        QVERIFY(form);
+        form->BitBtn8Click();
+        QCOMPARE(dialogs_.Texts(), QStringList{"error: Invalid filename."});
+        std::string cfg = ReadAll(Cfg());
+        QVERIFY(cfg.find("[fltsim.1]\r\ntitle=Jet Red") != std::string::npos);
+        QVERIFY(cfg.find("Blue") == std::string::npos);
+        QVERIFY(fs::exists(Temp() / "pack.zip"));
+        QVERIFY(fs::exists(Temp() / "P3" / "installerinfo.txt"));
+    }
+};
+
+QTEST_MAIN(DownloadGuiTest)
+#include "DownloadGuiTest.moc"
