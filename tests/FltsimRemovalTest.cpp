@@ -111,8 +111,6 @@ TEST(FltsimRemoval, CutsTheChosenSectionWhereverItStands)
          0, "\r\n" + kGeneral, "A"},
         {"BlankAfterTextureKey", Crlf({"[fltsim.0]", "texture= A b ", "ui_variation=A", "description=A", ""}), 0, "",
          " A b "},
-        {"UiVariationAfterDescription", Crlf({"[fltsim.0]", "texture=A", "description=A", "ui_variation=A", ""}) + kGeneral,
-         0, Crlf({"ui_variation=A", ""}) + kGeneral, "A"},
     };
     for (const auto &c : cases) {
         std::string texture;
@@ -141,6 +139,8 @@ TEST(FltsimRemoval, SectionThatCannotBeToldChangesNothing)
          0},
         {"DescriptionOnlyAfterGeneral", Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", "[General]", "description=X"}),
          0},
+        // The chosen entry would stay behind below the cut.
+        {"UiVariationAfterDescription", Crlf({"[fltsim.0]", "texture=A", "description=A", "ui_variation=A", ""}), 0},
         {"OtherCaseHeader", Crlf({"[FLTSIM.0]", "texture=A", "ui_variation=A", "description=A"}), 0},
     };
     for (const auto &c : cases)
@@ -180,6 +180,7 @@ TEST(RenumberFltsimSections, EveryOccurrenceGetsItsPlace)
         // Without a "]" on its line the occurrence keeps its text; the line below stays whole.
         {Crlf({"; copy a [fltsim. section", "[fltsim.4]"}), Crlf({"; copy a [fltsim. section", "[fltsim.1]"})},
         {"x[fltsim.", "x[fltsim."},
+        {Crlf({"[fltsim.[fltsim.7]", "[fltsim.a[b]"}), Crlf({"[fltsim.[fltsim.1]", "[fltsim.a[b]"})},
         {Numbered(12, 3, true), Numbered(12, 3)},
     };
     for (const auto &c : cases)

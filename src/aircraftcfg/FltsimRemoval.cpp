@@ -85,7 +85,10 @@ std::optional<RemovedSection> RemoveFltsimSection(std::string_view configText, i
         return std::nullopt;
 
     // The cut: the header through the description line, and one empty line after it if there is one.
+    // A chosen entry below the description line would outlive the cut, so that is no section either.
     std::size_t cutEnd = NextLineStart(configText, description);
+    if (chosen >= cutEnd)
+        return std::nullopt;
     if (configText.substr(cutEnd, 2) == "\r\n")
         cutEnd += 2;
 
@@ -105,9 +108,10 @@ std::string RenumberFltsimSections(std::string_view configText)
     std::size_t n = 0;
     for (std::size_t at = configText.find(kFltsim); at != npos; at = configText.find(kFltsim, copied), ++n) {
         const std::size_t numberStart = at + kFltsim.size();
-        // The old number runs to the "]" on the same line; without one the occurrence keeps its
-        // text (and its place in the count), so lines are never joined.
-        const std::size_t close = configText.find_first_of("]\r\n", numberStart);
+        // The old number runs to the "]" on the same line. Without one, or with another "[" on
+        // the way, the occurrence keeps its text (and its place in the count), so no line is
+        // joined to it and no header swallowed.
+        const std::size_t close = configText.find_first_of("][\r\n", numberStart);
         if (close == npos || configText[close] != ']') {
             text.append(configText.substr(copied, numberStart - copied));
             copied = numberStart;
