@@ -94,8 +94,10 @@ std::string TempNameBeside(const std::string &native)
     fs::path target(native);
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%012llx~", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    fs::path temp = target.parent_path() / ("." + target.filename().string() + suffix);
-    return temp.string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += suffix;
+    return (target.parent_path() / name).string();
 }
 
 } // namespace
