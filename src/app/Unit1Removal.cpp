@@ -1,10 +1,95 @@
 // The removal panel: installed products, their liveries, and removing one.
 #include "app/Unit1.h"
 
+#include <QComboBox>
+#include <QFrame>
+#include <QSignalBlocker>
+
+#include "aircraftcfg/FltsimRemoval.h"
+#include "aircraftcfg/TextFile.h"
+#include "install/Install.h"
+
 namespace skinwell {
 
-void TForm1::BitBtn12Click() {}
-void TForm1::cb3Change() {}
-void TForm1::BitBtn6Click() {}
+namespace {
+
+// The selected entry of a list as a program string; empty with nothing selected.
+std::string SelectedEntry(const QComboBox *box)
+{
+    return box->currentIndex() < 0 ? std::string() : QtToProgram(box->currentText());
+}
+
+// Fills the livery list from an aircraft.cfg text and selects the first entry, if any.
+// Filling is not a choice of the user, so the list's signals stay quiet.
+void FillLiveries(QComboBox *box, const std::string &configText)
+{
+    const QSignalBlocker quiet(box);
+    for (const std::string &name : ListUiVariations(configText))
+        box->addItem(ProgramToQt(name));
+    if (box->count() > 0)
+        box->setCurrentIndex(0);
+}
+
+void ClearList(QComboBox *box)
+{
+    const QSignalBlocker quiet(box);
+    box->clear();
+}
+
+} // namespace
+
+void TForm1::BitBtn12Click()
+{
+    RunHandler([this] {
+        if (!SimulatorChosen())
+            return;
+        {
+            const QSignalBlocker quiet(cb3);
+            cb3->clear();
+            for (const std::string &name : ListInstalledProducts(AircraftRoot()))
+                cb3->addItem(ProgramToQt(name));
+            cb3->setCurrentIndex(-1);
+        }
+        p2->hide();
+        p4->hide();
+        p1->show();
+    });
+}
+
+void TForm1::cb3Change()
+{
+    RunHandler([this] {
+        ClearList(cb4);
+        if (!SimulatorChosen())
+            return;
+        const std::string configPath = AircraftRoot() + SelectedEntry(cb3) + "\\aircraft.cfg";
+        FillLiveries(cb4, LoadTextFile(configPath));
+    });
+}
+
+void TForm1::BitBtn6Click()
+{
+    RunHandler([this] {
+        if (!SimulatorChosen())
+            return;
+        const std::string productFolder = AircraftRoot() + SelectedEntry(cb3);
+        const std::string configPath = productFolder + "\\aircraft.cfg";
+        const std::string configText = LoadTextFile(configPath);
+
+        const std::optional<RemovedSection> removed = RemoveFltsimSection(configText, cb4->currentIndex());
+        if (!removed) {
+            ShowMessage("The chosen livery could not be found in aircraft.cfg. Nothing was changed.");
+            return;
+        }
+        // aircraft.cfg is written before anything is deleted, so a failed save deletes nothing.
+        SaveTextFile(configPath, RenumberFltsimSections(removed->configText));
+        if (IsOwnTextureFolderValue(removed->textureValue))
+            DeleteTextureFolder(productFolder, removed->textureValue);
+
+        ClearList(cb4);
+        FillLiveries(cb4, LoadTextFile(configPath));
+        ShowMessage("Removed succesfully");
+    });
+}
 
 } // namespace skinwell

@@ -1,0 +1,324 @@
+// The removal panel on a Wine-style prefix: listing products and liveries, removing a livery's
+// section and its texture folder, the cases where the livery cannot be told, and the guard.
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/Controls.h"
+#include "app/Unit1.h"
+#include "gui/GuiSupport.h"
+#include "support/TempDir.h"
+
+using namespace skinwell;
+using skinwell::test::Crlf;
+using skinwell::test::RecordingDialogs;
+using skinwell::test::TempDir;
+using skinwell::test::WinePrefix;
+using skinwell::test::WorkingDirGuard;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString NotFound = "The chosen livery could not be found in aircraft.cfg. Nothing was changed.";
+const QString Removed = "Removed succesfully";
+
+std::string Section(int number, const std::string &name, const std::string &texture)
+{
+    return Crlf({"[fltsim." + std::to_string(number) + "]", "title=Demo " + name, "sim=demo", "texture=" + texture,
+                 "ui_variation=" + name, "description=" + name + " livery", ""});
+}
+std::string Section(int number, const std::string &name) { return Section(number, name, name); }
+
+const std::string General = Crlf({"[General]", "atc_type=DEMO"});
+const std::string Demo = Section(0, "Alpha") + Section(1, "Bravo") + Section(2, "Charlie") + General;
+
+std::string Sections(int count, int skip = -1)
+{
+    std::string text;
+    for (int i = 0, n = 0; i < count; ++i)
+        if (i != skip)
+            text += Section(n++, "L" + std::to_string(i));
+    return text;
+}
+
+QStringList Names(std::initializer_list<const char *> names)
+{
+    QStringList list;
+    for (const char *name : names)
+        list << name;
+    return list;
+}
+
+QStringList Entries(const QComboBox *combo)
+{
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    return entries;
+}
+
+// Picks an entry as the user does: opens the list and clicks the entry.
+void Pick(QComboBox *combo, int index)
+{
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QRect entry = view->visualRect(view->model()->index(index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, entry.center());
+    QTRY_VERIFY(!view->window()->isVisible());
+}
+
+} // namespace
+
+class RemovalGuiTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<WorkingDirGuard> cwd_;
+    std::unique_ptr<WinePrefix> prefix_;
+    RecordingDialogs dialogs_;
+    std::unique_ptr<TForm1> form_;
+
+    fs::path Aircraft() const { return prefix_->DriveC() / "FS9" / "Aircraft"; }
+    fs::path Product() const { return Aircraft() / "ZVR_Demo"; }
+    fs::path Config() const { return Product() / "aircraft.cfg"; }
+
+    // The product ZVR_Demo with its aircraft.cfg and a texture folder with one file per given name
+    // (folders are made below the product folder).
+    void LayProduct(const std::string &config, std::initializer_list<std::string> textureFolders)
+    {
+        dir_->Write(fs::relative(Config(), dir_->Path()).string(), config);
+        for (const std::string &folder : textureFolders)
+            dir_->Write(fs::relative(Product() / folder / "a.bmp", dir_->Path()).string(), "bitmap");
+    }
+
+    void OpenProduct(const QString &name = "ZVR_Demo")
+    {
+        QTest::mouseClick(form_->BitBtn12, Qt::LeftButton);
+        const int index = form_->cb3->findText(name);
+        QVERIFY(index >= 0);
+        Pick(form_->cb3, index);
+    }
+
+    void Remove(int k)
+    {
+        if (k >= 0)
+            Pick(form_->cb4, k);
+        QTest::mouseClick(form_->BitBtn6, Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempDir>();
+        cwd_ = std::make_unique<WorkingDirGuard>(dir_->Path());
+        prefix_ = std::make_unique<WinePrefix>(dir_->Path() / "prefix");
+        fs::create_directories(Aircraft());
+        dialogs_.Clear();
+        FormOptions options;
+        options.registryFile = prefix_->SystemReg().string(); // none: the user picks FS9 and types its path
+        options.dialogs = &dialogs_;
+        form_ = std::make_unique<TForm1>(options);
+        form_->cb2->setCurrentIndex(1);
+        form_->e1->setText("C:\\FS9");
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup()
+    {
+        form_.reset();
+        prefix_.reset();
+        cwd_.reset();
+        dir_.reset();
+    }
+
+    void listsProductsAndTheirLiveries()
+    {
+        LayProduct(Demo, {});
+        fs::create_directories(Aircraft() / "ZVR_My.Plane");
+        fs::create_directories(Aircraft() / "Other");
+        dir_->Write(fs::relative(Aircraft() / "ZVR_Notes", dir_->Path()).string(), "a file");
+        dir_->Write(fs::relative(Aircraft() / "zvr_lower", dir_->Path()).string(), "a file");
+
+        QTest::mouseClick(form_->BitBtn12, Qt::LeftButton);
+        QCOMPARE(Entries(form_->cb3), Names({"ZVR_Demo", "zvr_lower", "ZVR_Notes"}));
+        QCOMPARE(form_->cb3->currentIndex(), -1);
+        QVERIFY(form_->p1->isVisible() && !form_->p2->isVisible() && !form_->p4->isVisible());
+
+        Pick(form_->cb3, 0);
+        QCOMPARE(Entries(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
+        QCOMPARE(form_->cb4->currentIndex(), 0);
+
+        // The tab button again: products listed anew with none chosen, liveries kept; a removal
+        // now has no product and fails at loading, changing nothing.
+        QTest::mouseClick(form_->BitBtn12, Qt::LeftButton);
+        QCOMPARE(form_->cb3->currentIndex(), -1);
+        QCOMPARE(Entries(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
+        QTest::mouseClick(form_->BitBtn6, Qt::LeftButton);
+        QCOMPARE(dialogs_.Texts(), QStringList{"error: File not found."});
+        QCOMPARE(test::ReadFile(Config()), Demo);
+    }
+
+    void removesTheChosenLivery_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<int>("k");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QStringList>("liveries");
+        QTest::addColumn<QString>("gone"); // the texture folder that must be deleted, if any
+
+        auto bytes = [](const std::string &text) { return QByteArray::fromStdString(text); };
+        QTest::newRow("first") << bytes(Demo) << 0
+                               << bytes(Section(0, "Bravo") + Section(1, "Charlie") + General)
+                               << Names({"Bravo", "Charlie"}) << "texture.Alpha";
+        QTest::newRow("middle") << bytes(Demo) << 1
+                                << bytes(Section(0, "Alpha") + Section(1, "Charlie") + General)
+                                << Names({"Alpha", "Charlie"}) << "texture.Bravo";
+        QTest::newRow("last") << bytes(Demo) << 2 << bytes(Section(0, "Alpha") + Section(1, "Bravo") + General)
+                              << Names({"Alpha", "Bravo"}) << "texture.Charlie";
+        QStringList eleven;
+        for (int i = 0; i < 12; ++i)
+            if (i != 3)
+                eleven << QString("L%1").arg(i);
+        QTest::newRow("twelve, the fourth") << bytes(Sections(12) + General) << 3
+                                            << bytes(Sections(12, 3) + General) << eleven << "texture.L3";
+        QTest::newRow("out of order")
+            << bytes(Section(1, "Alpha") + Section(0, "Bravo") + Section(2, "Charlie") + General) << 1
+            << bytes(Section(0, "Alpha") + Section(1, "Charlie") + General) << Names({"Alpha", "Charlie"})
+            << "texture.Bravo";
+        QTest::newRow("only section") << bytes("; top\r\n" + Section(0, "Alpha") + General) << 0
+                                      << bytes("; top\r\n" + General) << QStringList{} << "texture.Alpha";
+        // Values that name no livery folder of their own: the section goes, no folder is touched.
+        const struct {
+            const char *name;
+            std::string value;
+        } unsafe[] = {{"empty value", ""},
+                      {"dots", ".."},
+                      {"blanks", "  "},
+                      {"backslash", "Alpha\\..\\..\\ZVR_Other\\texture.Bravo"},
+                      {"slash", "Alpha/../../ZVR_Other/texture.Bravo"}};
+        for (const auto &u : unsafe)
+            QTest::newRow(u.name) << bytes(Section(0, "Alpha") + Section(1, "X", u.value) + General) << 1
+                                  << bytes(Section(0, "Alpha") + General) << Names({"Alpha"}) << QString();
+    }
+    void removesTheChosenLivery()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(int, k);
+        QFETCH(QByteArray, written);
+        QFETCH(QStringList, liveries);
+        QFETCH(QString, gone);
+
+        std::initializer_list<std::string> folders = {"texture",       "texture.Alpha", "texture.Bravo",
+                                                      "texture.Charlie", "texture.L3",  "texture.L4"};
+        LayProduct(config.toStdString(), folders);
+        dir_->Write(fs::relative(Aircraft() / "ZVR_Other" / "texture.Bravo" / "a.bmp", dir_->Path()).string(), "x");
+
+        OpenProduct();
+        Remove(k);
+
+        QCOMPARE(dialogs_.Texts(), QStringList{Removed});
+        QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())), written);
+        QCOMPARE(Entries(form_->cb4), liveries);
+        QCOMPARE(form_->cb4->currentIndex(), liveries.isEmpty() ? -1 : 0);
+        QCOMPARE(form_->cb3->currentText(), QString("ZVR_Demo"));
+        for (const std::string &folder : folders)
+            QCOMPARE(fs::exists(Product() / folder), folder != gone.toStdString());
+        QVERIFY(fs::exists(Product() / "texture" / "a.bmp"));
+        QVERIFY(fs::exists(Aircraft() / "ZVR_Other" / "texture.Bravo" / "a.bmp"));
+    }
+
+    void liveryThatCannotBeToldChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<int>("k");
+        auto bytes = [](const std::string &text) { return QByteArray::fromStdString(text); };
+        QTest::newRow("no liveries, nothing selected") << bytes(General) << -1;
+        QTest::newRow("in [General]") << bytes(Section(0, "Alpha") + Crlf({"[General]", "ui_variation=Bravo"})) << 1;
+        QTest::newRow("no texture") << bytes(Crlf({"[fltsim.0]", "ui_variation=Alpha", "description=A", ""}) + General)
+                                    << 0;
+        QTest::newRow("no description") << bytes(Crlf({"[fltsim.0]", "texture=Alpha", "ui_variation=Alpha", ""}) + General)
+                                        << 0;
+        QTest::newRow("description first")
+            << bytes(Crlf({"[fltsim.0]", "description=A", "texture=Alpha", "ui_variation=Alpha", ""}) + General) << 0;
+        QTest::newRow("keys in the next section")
+            << bytes(Crlf({"[fltsim.0]", "ui_variation=Alpha", "[fltsim.1]", "texture=Bravo", "description=B"})) << 0;
+    }
+    void liveryThatCannotBeToldChangesNothing()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(int, k);
+        LayProduct(config.toStdString(), {"texture.Alpha", "texture.Bravo"});
+        OpenProduct();
+        const QStringList before = Entries(form_->cb4);
+        Remove(k);
+
+        QCOMPARE(dialogs_.Texts(), QStringList{NotFound});
+        QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())), config);
+        QVERIFY(fs::exists(Product() / "texture.Alpha" / "a.bmp"));
+        QVERIFY(fs::exists(Product() / "texture.Bravo" / "a.bmp"));
+        QCOMPARE(Entries(form_->cb4), before);
+    }
+
+    void textureFolderKeepsWhatCannotBeDeleted()
+    {
+        LayProduct(Demo, {"texture.Bravo", "texture.Bravo/sub"});
+        const fs::path readOnly = dir_->Write(fs::relative(Product() / "texture.Bravo" / "ro.bmp", dir_->Path()).string(), "x");
+        fs::permissions(readOnly, fs::perms::owner_read);
+        dir_->Write(fs::relative(Product() / "texture.Bravo" / "b.bmp", dir_->Path()).string(), "x");
+
+        OpenProduct();
+        Remove(1);
+
+        QCOMPARE(dialogs_.Texts(), QStringList{Removed});
+        QCOMPARE(test::ReadFile(Config()), Section(0, "Alpha") + Section(1, "Charlie") + General);
+        QVERIFY(!fs::exists(Product() / "texture.Bravo" / "a.bmp"));
+        QVERIFY(!fs::exists(Product() / "texture.Bravo" / "b.bmp"));
+        QVERIFY(fs::exists(readOnly));
+        QVERIFY(fs::exists(Product() / "texture.Bravo" / "sub" / "a.bmp"));
+    }
+
+    void failedSaveDeletesNothing()
+    {
+        LayProduct(Demo, {"texture.Bravo"});
+        fs::permissions(Config(), fs::perms::owner_read | fs::perms::group_read);
+        OpenProduct();
+        Remove(1);
+
+        QCOMPARE(dialogs_.Texts(), QStringList{"error: File access denied."});
+        QCOMPARE(test::ReadFile(Config()), Demo);
+        QVERIFY(fs::exists(Product() / "texture.Bravo" / "a.bmp"));
+        QCOMPARE(Entries(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
+    }
+
+    void withoutSimulatorNothingHappens()
+    {
+        LayProduct(Demo, {"texture.Alpha"});
+        OpenProduct();
+        QCOMPARE(form_->cb4->count(), 3);
+        form_->cb2->setCurrentIndex(0);
+        QTest::mouseClick(form_->BitBtn10, Qt::LeftButton); // back to the install panel
+
+        QTest::mouseClick(form_->BitBtn12, Qt::LeftButton);
+        QVERIFY(form_->p4->isVisible() && !form_->p1->isVisible());
+        QCOMPARE(Entries(form_->cb3), Names({"ZVR_Demo"}));
+
+        // The product choice empties the livery list before the guard.
+        form_->p1->show();
+        Pick(form_->cb3, 0);
+        QCOMPARE(form_->cb4->count(), 0);
+        QTest::mouseClick(form_->BitBtn6, Qt::LeftButton);
+
+        QCOMPARE(dialogs_.Texts(), QStringList({"Please select FS", "Please select FS", "Please select FS"}));
+        QCOMPARE(test::ReadFile(Config()), Demo);
+        QVERIFY(fs::exists(Product() / "texture.Alpha" / "a.bmp"));
+    }
+};
+
+QTEST_MAIN(RemovalGuiTest)
+#include "RemovalGuiTest.moc"
