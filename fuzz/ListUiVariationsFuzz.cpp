@@ -1,0 +1,24 @@
+// Listing the liveries of an arbitrary aircraft.cfg text: the scan ends, gives one value per
+// "ui_variation=" and each value is the text after that "=" up to the next CR.
+#include "FuzzCheck.h"
+#include "aircraftcfg/FltsimRemoval.h"
+
+using namespace skinwell;
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size)
+{
+    const std::string_view text = fuzz::AsText(data, size);
+    const std::vector<std::string> values = ListUiVariations(text);
+
+    constexpr std::string_view Key = "ui_variation=";
+    FUZZ_CHECK(values.size() == fuzz::CountOccurrences(text, Key));
+    std::size_t at = text.find(Key);
+    for (const std::string &value : values) {
+        FUZZ_CHECK(at != std::string_view::npos);
+        const std::size_t start = at + Key.size();
+        const std::size_t end = text.find('\r', start);
+        FUZZ_CHECK(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start) == value);
+        at = text.find(Key, start);
+    }
+    return 0;
+}
