@@ -1,0 +1,129 @@
+// A disk that fills up while the program writes: the user gets a file error, and the files that
+// were there before are exactly as they were, with no half-written file left beside them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "aircraftcfg/TextFile.h"
+#include "install/Install.h"
+#include "platform/FileError.h"
+#include "platform/FileOps.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace skinwell::test {
+namespace {
+
+constexpr std::uint64_t Limit = 64 * 1024;
+
+// Every file below dir with its bytes, every folder as "<dir>".
+std::map<std::string, std::string> Snapshot(const fs::path &dir)
+{
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir))
+        entries[fs::relative(entry.path(), dir).string()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
+    return entries;
+}
+
+std::string Sections(int count, std::size_t padding)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "[fltsim." + std::to_string(i) + "]\r\ntitle=Jet " + std::to_string(i) + "\r\ntexture=T" +
+                std::to_string(i) + "\r\nui_variation=V" + std::to_string(i) + "\r\nremarks=" + std::string(padding, 'r') +
+                "\r\ndescription=D\r\n\r\n";
+    return text + "[General]\r\natc_type=JET\r\n";
+}
+
+// Runs work under the file size limit; the report is "FileError <code>: <text>" or "ok".
+ChildOutcome UnderFullDisk(const std::function<void()> &work)
+{
+    return RunWithFileSizeLimit(Limit, [&] {
+        try {
+            work();
+            return std::string("ok");
+        } catch (const FileError &e) {
+            return "FileError " + std::to_string(e.Code()) + ": " + e.what();
+        }
+    });
+}
+
+TEST(FaultDisk, SavingAircraftCfgOnAFullDiskKeepsTheOldFile)
+{
+    TempDir dir;
+    const std::string original = Sections(3, 100);
+    dir.Write("ZVR_Jet/aircraft.cfg", original);
+    const auto before = Snapshot(dir.Path());
+    const std::string path = (dir / "ZVR_Jet/aircraft.cfg").string();
+
+    // Larger than the limit, as a cfg that grew; and one that is smaller than the old file but
+    // still past the limit, as after a removal from a big file.
+    for (const std::string &text : {Sections(40, 2000), std::string(Limit + 1, 'x')}) {
+        const ChildOutcome outcome = UnderFullDisk([&] { SaveTextFile(path, text); });
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_TRUE(outcome.report.starts_with("FileError ")) << outcome.report;
+        EXPECT_EQ(Snapshot(dir.Path()), before) << "old bytes changed or a temp file was left";
+    }
+    // The old file is the one the program still reads.
+    EXPECT_EQ(LoadTextFile(path), original);
+}
+
+TEST(FaultDisk, InstallingOnAFullDiskAddsNoSectionAndNoFolder)
+{
+    TempDir dir;
+    WinePrefix prefix(dir / "prefix");
+    const fs::path product = prefix.DriveC() / "FS9/Aircraft/ZVR_Jet";
+    dir.Write("prefix/drive_c/FS9/Aircraft/ZVR_Jet/aircraft.cfg", Sections(20, 2900)); // just below the limit
+    ASSERT_LT(fs::file_size(product / "aircraft.cfg"), Limit);
+    dir.Write("work/downloads/Pkg/installerinfo.txt",
+              "[fltsim.xx]\r\ntitle=New\r\ntexture=New\r\nui_variation=New\r\nremarks=" + std::string(8000, 'n') +
+                  "\r\nproductfolder=Jet\r\ndescription=New livery\r\n");
+    dir.Write("work/downloads/Pkg/texture.New/a.bmp", "BM");
+    const auto before = Snapshot(product);
+    WorkingDirGuard work(dir / "work");
+
+    const ChildOutcome outcome = UnderFullDisk([] {
+        PackageState state;
+        InstallPackage("downloads\\Pkg", Simulator::FS9, "C:\\FS9", state);
+    });
+    EXPECT_TRUE(outcome.report.starts_with("FileError ")) << outcome.report;
+    EXPECT_EQ(Snapshot(product), before) << "the aircraft folder changed";
+}
+
+TEST(FaultDisk, ATextureCopyCutOffByAFullDiskLeavesNoPartFile)
+{
+    TempDir dir;
+    dir.Write("from/big.bmp", std::string(3 * Limit, 'b'));
+    dir.Write("from/small.bmp", "BM");
+    dir.MakeDir("to");
+    const ChildOutcome outcome = RunWithFileSizeLimit(Limit, [&] {
+        const bool big = CopyFileNoOverwrite((dir / "from/big.bmp").string(), (dir / "to/big.bmp").string());
+        const bool small = CopyFileNoOverwrite((dir / "from/small.bmp").string(), (dir / "to/small.bmp").string());
+        return std::string(big ? "big copied" : "big failed") + (small ? ", small copied" : ", small failed");
+    });
+    EXPECT_EQ(outcome.report, "big failed, small copied");
+    EXPECT_FALSE(fs::exists(dir / "to/big.bmp"));
+    EXPECT_EQ(dir.Read("to/small.bmp"), "BM");
+}
+
+TEST(FaultDisk, ARawFileCutOffByAFullDiskFailsWithAFileError)
+{
+    TempDir dir;
+    const std::string path = (dir / "archive.zip").string();
+    const ChildOutcome outcome = UnderFullDisk([&] {
+        OutputFile file(path);
+        const std::string chunk(10240, 'z');
+        for (int i = 0; i < 100; ++i)
+            file.Write(chunk.data(), chunk.size());
+        file.Close();
+    });
+    EXPECT_TRUE(outcome.report.starts_with("FileError ")) << outcome.report;
+    EXPECT_LE(fs::file_size(path), Limit);
+}
+
+} // namespace
+} // namespace skinwell::test
