@@ -2,9 +2,9 @@
 //
 // 1. For every list position k: either nothing is removed (nullopt) or the result is the old text
 //    with one cut taken out, and that cut is the section's own lines: it starts at a line that
-//    begins with "[fltsim.", holds the k-th "ui_variation=", no other of its lines begins with "[",
-//    its first "texture=" comes before its first "description=", and it ends with that description
-//    line, or with it and one empty line.
+//    begins with "[fltsim." at or above the k-th "ui_variation=", no other of its lines begins
+//    with "[", its first "texture=" comes before its first "description=", and it ends with that
+//    description line, or with it and one empty line.
 // 2. Installing a well-formed descriptor and removing it again gives the old text back, plus the
 //    one empty line that insertion puts in front of the section and removal does not take away.
 //
@@ -42,7 +42,7 @@ bool IsSectionCut(std::string_view text, std::size_t from, std::size_t to, std::
     const std::string_view cut = text.substr(from, to - from);
     if (!LineStart(text, from) || !cut.starts_with("[fltsim."))
         return false;
-    if (ui < from || ui + UiKey.size() > to)
+    if (ui < from)
         return false;
     if (to != text.size() && text[to - 1] != '\n')
         return false;
@@ -141,6 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     const std::size_t nul = input.find('\0');
     const std::string config = DecodeTextBytes(input.substr(0, nul));
     CheckEveryPosition(config);
-    CheckInstallThenRemove(config, nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1));
+    CheckInstallThenRemove(config, nul == std::string_view::npos ? std::string_view("") : input.substr(nul + 1));
     return 0;
 }

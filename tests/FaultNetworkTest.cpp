@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "catalogue/Catalogue.h"
 #include "catalogue/Http.h"
 #include "platform/FileError.h"
 #include "platform/FileOps.h"
@@ -115,6 +116,26 @@ TEST(FaultNetwork, DownloadOntoAFullDiskFailsWithAFileError)
     EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
     EXPECT_TRUE(outcome.report.starts_with("FileError ") || outcome.report.starts_with("HttpError: ")) << outcome.report;
     EXPECT_LE(fs::file_size(path), 64u * 1024);
+}
+
+// A list whose markers stand out of order (a damaged file, or a page that is no list at all): each
+// record must take its own "&&" with it, so what is listed stays in proportion to the text.
+TEST(FaultNetwork, DISABLED_AListWithMarkersOutOfOrderScansInLinearMemory)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "x;;!!";
+    text += "tail&&end;;!!\n";
+    const std::vector<ProductRecord> products = ScanProductList(text);
+    const std::vector<LiveryRecord> liveries = ScanLiveryList(text);
+    EXPECT_LE(products.size(), 1u);
+    EXPECT_LE(liveries.size(), 1u);
+    std::size_t listed = 0;
+    for (const ProductRecord &r : products)
+        listed += r.name.size() + r.listFile.size();
+    for (const LiveryRecord &r : liveries)
+        listed += r.name.size() + r.archiveAddress.size() + r.previewAddress.size();
+    EXPECT_LE(listed, 2 * text.size());
 }
 
 } // namespace

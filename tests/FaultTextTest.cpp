@@ -3,6 +3,7 @@
 // file back with only the one extra empty line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,43 @@ TEST(FaultText, MegabyteLinesInstallListAndRemove)
         EXPECT_EQ(after.size(), c.afterRemoval.size());
         EXPECT_TRUE(after == c.afterRemoval) << "the user's aircraft.cfg did not come back";
     }
+}
+
+// A hand-edited section whose keys stand in another order than the program writes them. Removing
+// its livery, as often as the list still shows it, must never take another livery with it.
+TEST(FaultText, DISABLED_RemovingALiveryWithKeysInAnotherOrderNeverRemovesAnother)
+{
+    const std::string other = Crlf({"[fltsim.0]", "title=X", "texture=X", "ui_variation=X", "description=x", ""});
+    const std::string text = other + Crlf({"[fltsim.1]", "title=A", "texture=A", "description=a", "ui_variation=A", "",
+                                           "[General]", "atc_type=JET"});
+    std::string cfg = text;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::vector<std::string> liveries = ListUiVariations(cfg);
+        const auto chosen = std::find(liveries.begin(), liveries.end(), "A");
+        if (chosen == liveries.end())
+            break;
+        const std::optional<RemovedSection> removed =
+            RemoveFltsimSection(cfg, static_cast<int>(chosen - liveries.begin()));
+        if (!removed)
+            break; // "could not be found in aircraft.cfg", nothing changed
+        EXPECT_EQ(removed->textureValue, "A") << "removal " << attempt + 1 << " took another livery";
+        cfg = RenumberFltsimSections(removed->configText);
+    }
+    EXPECT_TRUE(cfg.starts_with(other)) << cfg;
+}
+
+// A descriptor line holding many "ui_variation=" keys: each value runs to the line's end, so the
+// list must not grow with the square of the line.
+TEST(FaultText, DISABLED_ManyUiVariationKeysOnOneLineListInLinearMemory)
+{
+    std::string line = "[fltsim.0]\r\ntexture=A\r\n";
+    for (int i = 0; i < 5000; ++i)
+        line += "ui_variation=" + std::to_string(i);
+    line += "\r\ndescription=a\r\n";
+    std::size_t listed = 0;
+    for (const std::string &value : ListUiVariations(line))
+        listed += value.size();
+    EXPECT_LE(listed, line.size());
 }
 
 } // namespace
