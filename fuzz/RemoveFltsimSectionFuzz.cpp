@@ -2,8 +2,8 @@
 //
 // 1. For every list position k: either nothing is removed (nullopt) or the result is the old text
 //    with one cut taken out, and that cut is the section's own lines: it starts at a line that
-//    begins with "[fltsim." at or above the k-th "ui_variation=", no other of its lines begins
-//    with "[", its first "texture=" comes before its first "description=", and it ends with that
+//    begins with "[fltsim.", holds the k-th "ui_variation=", no other of its lines begins with
+//    "[", its first "texture=" comes before its first "description=", and it ends with that
 //    description line, or with it and one empty line.
 // 2. Installing a well-formed descriptor and removing it again gives the old text back, plus the
 //    one empty line that insertion puts in front of the section and removal does not take away.
@@ -42,7 +42,7 @@ bool IsSectionCut(std::string_view text, std::size_t from, std::size_t to, std::
     const std::string_view cut = text.substr(from, to - from);
     if (!LineStart(text, from) || !cut.starts_with("[fltsim."))
         return false;
-    if (ui < from)
+    if (ui < from || ui + UiKey.size() > to)
         return false;
     if (to != text.size() && text[to - 1] != '\n')
         return false;

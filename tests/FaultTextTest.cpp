@@ -94,7 +94,7 @@ TEST(FaultText, MegabyteLinesInstallListAndRemove)
 
 // A hand-edited section whose keys stand in another order than the program writes them. Removing
 // its livery, as often as the list still shows it, must never take another livery with it.
-TEST(FaultText, DISABLED_RemovingALiveryWithKeysInAnotherOrderNeverRemovesAnother)
+TEST(FaultText, RemovingALiveryWithKeysInAnotherOrderNeverRemovesAnother)
 {
     const std::string other = Crlf({"[fltsim.0]", "title=X", "texture=X", "ui_variation=X", "description=x", ""});
     const std::string text = other + Crlf({"[fltsim.1]", "title=A", "texture=A", "description=a", "ui_variation=A", "",
