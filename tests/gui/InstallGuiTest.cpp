@@ -14,6 +14,7 @@
 #include "app/Controls.h"
 #include "app/Unit1.h"
 #include "gui/GuiSupport.h"
+#include "platform/WinPath.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,8 @@ class InstallGuiTest : public QObject {
     Q_OBJECT
 private slots:
     void listsPackagesAndShowsTheChosenOne();
+    void showPackageFailureLeavesTheLaterSteps_data();
+    void showPackageFailureLeavesTheLaterSteps();
     void installsTheChosenPackage_data();
     void installsTheChosenPackage();
     void noSimulatorStopsBeforeAnythingIsWritten_data();
@@ -176,6 +179,53 @@ void InstallGuiTest::listsPackagesAndShowsTheChosenOne()
     QCOMPARE(world.dialogs.boxes[0].text, QString("Invalid filename."));
     QCOMPARE(form.m1->toPlainText(), QString("Information:\nExample B\nExample B scheme"));
     QCOMPARE(form.State.InstallerInfo, Descriptor("B"));
+}
+
+void InstallGuiTest::showPackageFailureLeavesTheLaterSteps_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error");   // "@thumbnail.jpg": the full path of the working folder's one
+    QTest::addColumn<QSize>("picture");   // i2 afterwards
+    QTest::newRow("no thumbnail anywhere")
+        << "no fallback" << "Cannot open file \"@thumbnail.jpg\". No such file or directory." << QSize(64, 32);
+    QTest::newRow("thumbnail the reader rejects") << "bad thumbnail" << "reader" << QSize(64, 32);
+    QTest::newRow("no descriptor") << "no descriptor" << "File not found." << QSize(40, 20);
+}
+
+// Choosing Bravo after Alpha: the steps before the failure are done (the livery folder always, the
+// picture when the descriptor fails), the later ones keep Alpha's memo and values.
+void InstallGuiTest::showPackageFailureLeavesTheLaterSteps()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+    QFETCH(QSize, picture);
+    World world;
+    world.Package("Alpha", "A", true);
+    world.Package("Bravo", "B");
+    if (fault == "no fallback")
+        fs::remove(world.work / "thumbnail.jpg");
+    if (fault == "bad thumbnail")
+        world.tmp.Write("work/downloads/Bravo/texture.B/thumbnail.jpg", "not a picture");
+    if (fault == "no descriptor")
+        fs::remove(world.work / "downloads/Bravo/installerinfo.txt");
+    TForm1 &form = world.Open();
+    QCOMPARE(world.dialogs.Texts(), QStringList());
+
+    world.Choose(form.cb1, 1);
+
+    QCOMPARE(world.dialogs.boxes.size(), qsizetype(1));
+    QVERIFY(world.dialogs.boxes[0].error);
+    const QString text = world.dialogs.boxes[0].text;
+    if (error == "reader")
+        QVERIFY2(!text.isEmpty() && !text.startsWith("Cannot open"), qPrintable(text));
+    else
+        QCOMPARE(text, QString(error).replace("@thumbnail.jpg",
+                                             ProgramToQt(NativeToProgram(world.work / "thumbnail.jpg"))));
+    QCOMPARE(form.i2->Picture().size(), picture);
+    QCOMPARE(form.State.LiveryFolder, std::string("texture.B"));
+    QCOMPARE(form.m1->toPlainText(), QString("Information:\nExample A\nExample A scheme"));
+    QCOMPARE(form.State.InstallerInfo, Descriptor("A"));
+    QCOMPARE(form.State.ProductFolder, std::string("ZVR_Example_Jet"));
 }
 
 void InstallGuiTest::installsTheChosenPackage_data()
