@@ -190,6 +190,56 @@ private slots:
             QCOMPARE(box.caption, form->Title());
     }
 
+    // A failing start step ends the sequence: a wrong registry value leaves the packages unlisted;
+    // a first package without its descriptor leaves the list filled, the simulator detected and
+    // the package's livery folder and picture taken, but its memo and values unset.
+    void startSequenceStopsAtTheFailingStep_data()
+    {
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<bool>("descriptor");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<int>("simulator");
+        QTest::addColumn<QString>("livery");
+        QTest::newRow("wrong value type") << int(Reg::WrongType) << true
+                                          << "error: Invalid data type for 'exe path'" << QStringList{} << 0 << "";
+        QTest::newRow("first descriptor missing") << int(Reg::Both) << false << "error: File not found."
+                                                  << QStringList{"Alpha", "Bravo"} << 1 << "texture.A";
+    }
+    void startSequenceStopsAtTheFailingStep()
+    {
+        QFETCH(int, reg);
+        QFETCH(bool, descriptor);
+        QFETCH(QString, box);
+        QFETCH(QStringList, listed);
+        QFETCH(int, simulator);
+        QFETCH(QString, livery);
+        std::filesystem::copy_file(SKINWELL_ART_DIR "/thumbnail.jpg", dir_->Path() / "thumbnail.jpg");
+        for (const char *name : {"Alpha", "Bravo"}) {
+            dir_->MakeDir(std::string("downloads/") + name + "/texture.A");
+            if (descriptor)
+                dir_->Write(std::string("downloads/") + name + "/installerinfo.txt",
+                            skinwell::test::Crlf({"[fltsim.xx]", "title=T", "productfolder=P"}));
+        }
+        auto form = MakeForm(Reg(reg));
+        QCOMPARE(dialogs_.Texts(), QStringList{box});
+        QStringList items;
+        for (int i = 0; i < form->cb1->count(); ++i)
+            items << form->cb1->itemText(i);
+        QCOMPARE(items, listed);
+        QCOMPARE(form->cb1->currentIndex(), listed.isEmpty() ? -1 : 0);
+        QCOMPARE(form->cb2->currentIndex(), simulator);
+        QCOMPARE(form->e1->text(), QString(simulator ? Fs9Path : ""));
+        QCOMPARE(form->State.LiveryFolder, livery.toStdString());
+        QCOMPARE(form->i2->IsEmpty(), listed.isEmpty());
+        QCOMPARE(form->m1->toPlainText(), QString("Information:"));
+        QVERIFY(form->State.InstallerInfo.empty() && form->State.ProductFolder.empty());
+        // The window opens all the same, on the install panel.
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->p4->isVisible());
+    }
+
     void userChoosesSimulator_data()
     {
         QTest::addColumn<int>("reg");
