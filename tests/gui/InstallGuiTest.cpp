@@ -272,26 +272,37 @@ void InstallGuiTest::installsTheChosenPackage()
 void InstallGuiTest::noSimulatorStopsBeforeAnythingIsWritten_data()
 {
     QTest::addColumn<bool>("all");
-    QTest::newRow("single") << false;
-    QTest::newRow("all") << true;
+    QTest::addColumn<bool>("descriptor"); // the first package has its installerinfo.txt
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("single") << false << true << QStringList{"Please select FS"};
+    QTest::newRow("all") << true << true << QStringList{"Please select FS"};
+    // Single mode reads the package before the guard, all mode reads none.
+    QTest::newRow("single, no descriptor") << false << false << QStringList{"error: File not found."};
+    QTest::newRow("all, no descriptor") << true << false << QStringList{"Please select FS"};
 }
 
-// "Please select FS" once in either mode; all mode reads no package, so the shown one stays the
-// current package; "Installation completed" does not follow.
+// "Please select FS" once in either mode, after the package's own file error in single mode; all
+// mode reads no package, so the shown one stays the current package; "Installation completed"
+// does not follow.
 void InstallGuiTest::noSimulatorStopsBeforeAnythingIsWritten()
 {
     QFETCH(bool, all);
+    QFETCH(bool, descriptor);
+    QFETCH(QStringList, boxes);
     World world;
     world.Package("Alpha", "A");
     world.Package("Bravo", "B");
     world.Package("Charlie", "C");
+    if (!descriptor)
+        fs::remove(world.work / "downloads/Alpha/installerinfo.txt");
     TForm1 &form = world.Open();
     world.Choose(form.cb2, 0);
     form.sl1->setChecked(all);
+    world.dialogs.Clear();
 
     form.BitBtn3->click();
 
-    QCOMPARE(world.dialogs.Texts(), QStringList({"Please select FS"}));
+    QCOMPARE(world.dialogs.Texts(), boxes);
     QCOMPARE(ReadFile(world.fs9Product / "aircraft.cfg"), ConfigText);
     QVERIFY(FolderFiles(world.fs9Product) == (FileMap{{"aircraft.cfg", ConfigText}}));
     QCOMPARE(form.State.LiveryFolder, std::string("texture.A"));
