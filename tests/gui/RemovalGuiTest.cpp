@@ -164,6 +164,33 @@ private slots:
         QCOMPARE(test::ReadFile(Config()), Demo);
     }
 
+    // A product whose aircraft.cfg cannot be loaded leaves the livery list empty, not with the
+    // earlier product's liveries; a root folder that cannot be listed empties the product list and
+    // still shows the panel, without a message.
+    void failuresOfListingAndLoading()
+    {
+        LayProduct(Demo, {});
+        dir_->Write(fs::relative(Aircraft() / "ZVR_Notes", dir_->Path()).string(), "a file");
+        fs::create_directories(Aircraft() / "ZVR_Empty");
+
+        OpenProduct();
+        QCOMPARE(form_->cb4->count(), 3);
+        Pick(form_->cb3, form_->cb3->findText("ZVR_Empty"));
+        QCOMPARE(form_->cb4->count(), 0);
+        OpenProduct();
+        Pick(form_->cb3, form_->cb3->findText("ZVR_Notes"));
+        QCOMPARE(form_->cb4->count(), 0);
+        QCOMPARE(dialogs_.Texts(), QStringList({"error: File not found.", "error: Invalid filename."}));
+
+        dialogs_.Clear();
+        QTest::mouseClick(form_->BitBtn10, Qt::LeftButton); // back to the install panel
+        form_->e1->setText("C:\\Nowhere");
+        QTest::mouseClick(form_->BitBtn12, Qt::LeftButton);
+        QCOMPARE(form_->cb3->count(), 0);
+        QVERIFY(form_->p1->isVisible() && !form_->p4->isVisible());
+        QCOMPARE(dialogs_.Texts(), QStringList{});
+    }
+
     void removesTheChosenLivery_data()
     {
         QTest::addColumn<QByteArray>("config");
