@@ -1,0 +1,57 @@
+#pragma once
+// Shared by the aircraft.cfg benchmarks: a 2,000-section aircraft.cfg such as years of installed
+// liveries leave behind, the count of minor page faults (first touches of fresh memory, which the
+// results' large strings cost), and a main that runs the benchmarks and prints their ratios.
+#include "RatioReport.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+
+namespace skinwell::bench {
+
+constexpr int kConfigSections = 2000;
+
+// Sections [fltsim.0] to [fltsim.1999] of an airliner's keys, then [General]; built once.
+inline const std::string &LargeConfigText()
+{
+    static const std::string text = [] {
+        std::string t;
+        for (int i = 0; i < kConfigSections; ++i) {
+            const std::string n = std::to_string(i);
+            t += "[fltsim." + n + "]\r\ntitle=Example Jet 200 livery " + n + "\r\nsim=ExampleJet\r\nmodel=\r\n"
+                 "panel=\r\nsound=\r\ntexture=Livery" + n + "\r\nkb_checklists=\r\nkb_reference=\r\n"
+                 "atc_id=N" + n + "EX\r\natc_airline=EXAMPLE\r\nui_manufacturer=Example\r\nui_type=Jet 200\r\n"
+                 "ui_variation=Livery " + n + " scheme\r\nproductfolder=Example-Jet-200\r\n"
+                 "description=An example livery number " + n + " for the benchmark.\r\n\r\n";
+        }
+        t += "[General]\r\natc_type=EXAMPLE\r\natc_model=J200\r\neditable=1\r\nperformance=\r\n";
+        return t;
+    }();
+    return text;
+}
+
+inline long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The body of main: runs the benchmarks named on the command line (all by default), then names
+// the file and prints the ratios.
+inline int RunConfigBenchmarks(int argc, char **argv, const std::function<void(const RatioReporter &)> &printRatios)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\naircraft.cfg of %d sections, %zu bytes\n", kConfigSections, LargeConfigText().size());
+    printRatios(reporter);
+    return 0;
+}
+
+} // namespace skinwell::bench
