@@ -1,8 +1,11 @@
 // Unpacking livery archives: real zip files into real folders.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 
 #include "catalogue/Unzip.h"
 #include "platform/DirList.h"
@@ -130,6 +133,21 @@ TEST_F(Unpack, BombStopsAtItsStatedSize)
     EXPECT_EQ(r.skipped, 1);
     EXPECT_FALSE(fs::exists(temp / "P1" / "bomb.bmp"));
     EXPECT_EQ(dir.Read("temp/P1/after.txt"), "after");
+
+    // The outcome alone would look the same if the whole bomb were written and the size checked
+    // only at its end. In a child whose files may not grow past the stated size, any write beyond
+    // it ends the child with SIGXFSZ.
+    const std::string again = (dir / "again").string();
+    fs::create_directory(again);
+    auto extractWithinStatedSize = [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 1000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        UnzipResult child = ExtractArchive(archive.string(), again + "\\");
+        std::_Exit(child.extracted == 1 && child.skipped == 1 ? 0 : 1);
+    };
+    EXPECT_EXIT(extractWithinStatedSize(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Unpack, DamagedArchivesNeverCrash)
