@@ -85,12 +85,11 @@ void TForm1::BitBtn8Click()
                             }
                         }
                         // The window handles no events during the transfer: the panel is brought
-                        // up to date here, and only when what it shows has changed.
-                        if (changed) {
+                        // up to date here, and only when what it shows has changed. Repainting p3
+                        // repaints the bar and the labels on it too; repainting them one by one
+                        // again would paint the panel beneath them twice more for nothing.
+                        if (changed)
                             p3->repaint();
-                            ProgressBar->repaint();
-                            Label8->repaint();
-                        }
                     },
                     DownloadHttp());
                 file.Close();

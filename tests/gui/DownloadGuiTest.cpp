@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -47,6 +48,43 @@ ZipMaker &Package(ZipMaker &zip, const std::string &folder, const std::string &l
 }
 
 std::string ReadAll(const fs::path &path) { return test::ReadFile(path); }
+
+// What the progress panel showed each time p3, Label9 or the bar was painted.
+class PaintLog : public QObject {
+public:
+    struct Shown {
+        QObject *widget;
+        QString label;
+        int bar;
+        bool operator==(const Shown &) const = default;
+    };
+
+    explicit PaintLog(TForm1 &form) : form_(form)
+    {
+        for (QObject *widget : std::initializer_list<QObject *>{form.p3, form.Label9, form.ProgressBar})
+            widget->installEventFilter(this);
+    }
+    std::vector<Shown> Of(QObject *widget) const
+    {
+        std::vector<Shown> of;
+        for (const Shown &s : shown_)
+            if (s.widget == widget)
+                of.push_back(s);
+        return of;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            shown_.push_back({watched, form_.Label9->text(), form_.ProgressBar->value()});
+        return false;
+    }
+
+private:
+    TForm1 &form_;
+    std::vector<Shown> shown_;
+};
 
 } // namespace
 
@@ -167,6 +205,40 @@ private slots:
             QCOMPARE(sides.size(), qsizetype(2));
             QCOMPARE(sides[0], sides[1]);
             QVERIFY(sides[0] != "0.00 MB");
+        }
+    }
+
+    // About 3000 chunks of a 30 MB archive: the panel, its label and its bar are painted when the
+    // figures change, not again for the same figures; the bar stands at 50 half-way and at 100 at
+    // the end, with the full size on both sides.
+    void progressPanelPaintedWhenItsFiguresChange()
+    {
+        ZipMaker zip;
+        Package(zip, "P1", "Red").File("Big.data/big.bin", std::string(30 * 1048576 - 1000, 'x'), {.store = true});
+        ServeArchive(zip);
+        auto form = MakeForm();
+        QVERIFY(form);
+        PaintLog log(*form);
+        form->BitBtn8Click();
+        QCOMPARE(dialogs_.Texts(), QStringList{"Downloading and Installing completed"});
+
+        for (QObject *widget : std::initializer_list<QObject *>{form->p3, form->Label9, form->ProgressBar}) {
+            std::vector<PaintLog::Shown> shown = log.Of(widget);
+            QVERIFY2(shown.size() > 10, qPrintable(widget->objectName()));
+            // The one repeat allowed is the bar's own: it paints itself (and the panel beneath it)
+            // at once when it reaches its maximum.
+            int repeats = 0;
+            for (std::size_t i = 1; i < shown.size(); ++i) {
+                if (shown[i] == shown[i - 1]) {
+                    ++repeats;
+                    QVERIFY2(widget != form->Label9 && shown[i].bar == 100,
+                             qPrintable(widget->objectName() + " " + shown[i].label));
+                }
+            }
+            QVERIFY(repeats <= 1);
+            QVERIFY(std::find(shown.begin(), shown.end(), PaintLog::Shown{widget, "15.00 MB/30.00 MB", 50}) !=
+                    shown.end());
+            QVERIFY(shown.back() == (PaintLog::Shown{widget, "30.00 MB/30.00 MB", 100}));
         }
     }
 
