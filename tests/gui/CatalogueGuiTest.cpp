@@ -287,6 +287,20 @@ private slots:
         QCOMPARE(form->cb5->count(), 3);
         QCOMPARE(form->State.DownloadUrl, std::string("earlier"));
         QVERIFY(form->p4->isVisible() && !form->p2->isVisible());
+
+        // Choosing a product whose list fails leaves the liveries and the address as they were.
+        ServeCatalogue();
+        form->BitBtn11Click();
+        const std::string liveries = form->State.LiveryList;
+        dialogs_.Clear();
+        server_->Serve("/skinwell/b.txt", HttpResponse::Status(404));
+        Pick(form->cb5, 1);
+        QCOMPARE(dialogs_.boxes.size(), qsizetype(1));
+        QVERIFY(dialogs_.boxes[0].text.contains(QString::fromStdString(Url("/skinwell/b.txt"))));
+        QCOMPARE(Items(form->cb6), (QStringList{"Red", "Green"}));
+        QCOMPARE(form->cb6->currentIndex(), 0);
+        QCOMPARE(form->State.LiveryList, liveries);
+        QCOMPARE(form->State.DownloadUrl, Url("/skinwell/archives/red.zip"));
     }
 
     void missingDefaultPictureStopsTheHandler()
@@ -311,9 +325,17 @@ private slots:
     void missingImagesFolderStopsTheHandler()
     {
         ServeCatalogue();
-        std::filesystem::remove(dir_->Path() / "images");
         auto form = MakeForm();
         QVERIFY(form);
+        form->BitBtn11Click();
+        std::filesystem::remove(dir_->Path() / "images");
+        // Choosing a livery: the address stays that of the livery chosen before.
+        Pick(form->cb6, 1);
+        QCOMPARE(dialogs_.Texts(), QStringList{"error: Invalid filename."});
+        QCOMPARE(form->State.DownloadUrl, Url("/skinwell/archives/red.zip"));
+
+        dialogs_.Clear();
+        form->BitBtn10Click();
         form->BitBtn11Click();
         QCOMPARE(dialogs_.Texts(), QStringList{"error: Invalid filename."});
         QCOMPARE(Items(form->cb6), QStringList{"Red"});
