@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFrame>
 
+#include "app/CatalogueHttp.h"
 #include "app/Controls.h"
 #include "app/Unit1.h"
 #include "catalogue/Catalogue.h"
@@ -13,10 +14,7 @@
 
 namespace skinwell {
 
-namespace {
-
-// The HTTP client's settings: the program's own file name as its agent, as the Windows program sends.
-HttpSettings CatalogueHttp()
+HttpSettings ProgramHttpSettings()
 {
     HttpSettings settings;
     QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -24,6 +22,8 @@ HttpSettings CatalogueHttp()
         settings.userAgent = QtToProgram(exe);
     return settings;
 }
+
+namespace {
 
 // Deletes the preview file however the preview step ends.
 class DeleteOnExit {
@@ -55,7 +55,7 @@ void TForm1::PreviewStep(const std::string &previewAddress)
         OutputFile out(file); // a missing images folder fails here and ends the handler
         DeleteOnExit cleanup(file);
         try {
-            HttpDownload(previewAddress, out, {}, CatalogueHttp());
+            HttpDownload(previewAddress, out, {}, ProgramHttpSettings());
             out.Close();
             // A preview that did not arrive, or that the picture reader rejects, gives way to the
             // default picture.
@@ -92,7 +92,7 @@ static void FillLiveries(TForm1 &form)
 void TForm1::BitBtn11Click()
 {
     RunHandler([this] {
-        State.ProductList = HttpGet(CatalogueBase() + "prod.txt", CatalogueHttp());
+        State.ProductList = HttpGet(CatalogueBase() + "prod.txt", ProgramHttpSettings());
 
         cb5->clear();
         std::vector<ProductRecord> products = ScanProductList(State.ProductList);
@@ -102,7 +102,7 @@ void TForm1::BitBtn11Click()
             cb5->setCurrentIndex(0);
         const std::string listFile = products.empty() ? std::string() : products.front().listFile;
 
-        State.LiveryList = HttpGet(CatalogueBase() + listFile, CatalogueHttp());
+        State.LiveryList = HttpGet(CatalogueBase() + listFile, ProgramHttpSettings());
         FillLiveries(*this);
         State.DownloadUrl = FirstRecordField(State.LiveryList);
 
@@ -116,7 +116,7 @@ void TForm1::cb5Change()
 {
     RunHandler([this] {
         const std::string listFile = FirstRecordField(SkipProductRecords(State.ProductList, cb5->currentIndex()));
-        State.LiveryList = HttpGet(CatalogueBase() + listFile, CatalogueHttp());
+        State.LiveryList = HttpGet(CatalogueBase() + listFile, ProgramHttpSettings());
         FillLiveries(*this);
         State.DownloadUrl = FirstRecordField(State.LiveryList);
     });

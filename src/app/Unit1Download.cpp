@@ -1,6 +1,4 @@
 // The download button: fetch the archive with the progress panel, unpack, install, clean up.
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
@@ -8,10 +6,10 @@
 
 #include <stdexcept>
 
+#include "app/CatalogueHttp.h"
 #include "app/Unit1.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DeleteTree.h"
-#include "catalogue/Http.h"
 #include "catalogue/SizeText.h"
 #include "catalogue/Unzip.h"
 #include "install/Install.h"
@@ -20,19 +18,6 @@
 #include "platform/FileOps.h"
 
 namespace skinwell {
-
-namespace {
-
-HttpSettings DownloadHttp()
-{
-    HttpSettings settings;
-    QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (!exe.isEmpty())
-        settings.userAgent = QtToProgram(exe);
-    return settings;
-}
-
-} // namespace
 
 void TForm1::BitBtn8Click()
 {
@@ -91,7 +76,7 @@ void TForm1::BitBtn8Click()
                         if (changed)
                             p3->repaint();
                     },
-                    DownloadHttp());
+                    ProgramHttpSettings());
                 file.Close();
             } catch (...) {
                 try {
