@@ -11,17 +11,11 @@
 #include <memory>
 
 #include "app/Controls.h"
-#include "app/Unit1.h"
-#include "gui/GuiSupport.h"
-#include "support/HttpServer.h"
-#include "support/TempDir.h"
+#include "gui/CatalogueWorld.h"
 
 using namespace skinwell;
 using skinwell::test::HttpResponse;
 using skinwell::test::HttpServer;
-using skinwell::test::RecordingDialogs;
-using skinwell::test::TempDir;
-using skinwell::test::WorkingDirGuard;
 
 namespace {
 
@@ -76,65 +70,37 @@ const QColor Green(30, 200, 60);
 class CatalogueGuiTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> dir_;
-    std::unique_ptr<WorkingDirGuard> cwd_;
-    std::unique_ptr<HttpServer> server_;
-    RecordingDialogs dialogs_;
+    std::unique_ptr<test::CatalogueWorld> world_;
 
-    std::string Url(const std::string &path) const { return server_->Url(path); }
-
-    std::unique_ptr<TForm1> MakeForm()
-    {
-        FormOptions options;
-        options.vendorUrl = "http://vendor.test";
-        options.catalogueBase = Url("/skinwell/");
-        options.registryFile = (dir_->Path() / "no-system.reg").string();
-        options.dialogs = &dialogs_;
-        auto form = std::make_unique<TForm1>(options);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
-        dialogs_.Clear();
-        return form;
-    }
+    std::string Url(const std::string &path) const { return world_->Url(path); }
 
     // Three products; a.txt with two liveries (red preview, green preview), b.txt with one
     // livery without preview, c.txt with one livery.
     void ServeCatalogue(const std::string &separator = "\n")
     {
         const std::string s = separator;
-        server_->Serve("/skinwell/prod.txt", "Jet A&&a.txt;;" + s + "Jet B&&b.txt;;" + s + "Jet C&&c.txt;;" + s);
-        server_->Serve("/skinwell/a.txt", "Red&&" + Url("/skinwell/archives/red.zip") + ";;" +
+        world_->server.Serve("/skinwell/prod.txt", "Jet A&&a.txt;;" + s + "Jet B&&b.txt;;" + s + "Jet C&&c.txt;;" + s);
+        world_->server.Serve("/skinwell/a.txt", "Red&&" + Url("/skinwell/archives/red.zip") + ";;" +
                                               Url("/skinwell/previews/red.jpg") + "!!" + s + "Green&&" +
                                               Url("/skinwell/archives/green.zip") + ";;" +
                                               Url("/skinwell/previews/green.bmp") + "!!" + s);
-        server_->Serve("/skinwell/b.txt", "Plain&&" + Url("/skinwell/archives/plain.zip") + ";;!!" + s);
-        server_->Serve("/skinwell/c.txt", "Gold&&" + Url("/skinwell/archives/gold.zip") + ";;" +
+        world_->server.Serve("/skinwell/b.txt", "Plain&&" + Url("/skinwell/archives/plain.zip") + ";;!!" + s);
+        world_->server.Serve("/skinwell/c.txt", "Gold&&" + Url("/skinwell/archives/gold.zip") + ";;" +
                                               Url("/skinwell/previews/gold.jpg") + "!!" + s);
-        server_->Serve("/skinwell/previews/red.jpg", Bytes(Picture(Red, "JPG")));
-        server_->Serve("/skinwell/previews/green.bmp", Bytes(Picture(Green, "BMP")));
-        server_->Serve("/skinwell/previews/gold.jpg", Bytes(Picture(Green, "JPG")));
+        world_->server.Serve("/skinwell/previews/red.jpg", Bytes(Picture(Red, "JPG")));
+        world_->server.Serve("/skinwell/previews/green.bmp", Bytes(Picture(Green, "BMP")));
+        world_->server.Serve("/skinwell/previews/gold.jpg", Bytes(Picture(Green, "JPG")));
     }
 
-    bool ImagesEmpty() const { return std::filesystem::is_empty(dir_->Path() / "images"); }
+    bool ImagesEmpty() const { return std::filesystem::is_empty(world_->dir.Path() / "images"); }
 
 private slots:
     void init()
     {
-        dir_ = std::make_unique<TempDir>();
-        dir_->MakeDir("images");
-        dir_->MakeDir("temp");
-        dir_->Write("thumbnail.jpg", Bytes(Picture(DefaultBlue, "JPG")));
-        cwd_ = std::make_unique<WorkingDirGuard>(dir_->Path());
-        server_ = std::make_unique<HttpServer>();
-        dialogs_.Clear();
+        world_ = std::make_unique<test::CatalogueWorld>();
+        world_->dir.Write("thumbnail.jpg", Bytes(Picture(DefaultBlue, "JPG")));
     }
-    void cleanup()
-    {
-        server_.reset();
-        cwd_.reset();
-        dir_.reset();
-    }
+    void cleanup() { world_.reset(); }
 
     void tabButtonLoadsTheCatalogue_data()
     {
@@ -152,11 +118,11 @@ private slots:
         QFETCH(QStringList, products);
         QFETCH(QStringList, liveries);
         ServeCatalogue(separator.toStdString());
-        auto form = MakeForm();
+        auto form = world_->MakeForm();
         QVERIFY(form);
         QTest::mouseClick(form->BitBtn11, Qt::LeftButton);
 
-        QCOMPARE(dialogs_.Texts(), QStringList{});
+        QCOMPARE(world_->dialogs.Texts(), QStringList{});
         QCOMPARE(Items(form->cb5), products);
         QCOMPARE(Items(form->cb6), liveries);
         QCOMPARE(form->cb5->currentIndex(), 0);
@@ -166,7 +132,7 @@ private slots:
         QCOMPARE(form->State.ProductList.substr(0, 14), std::string("Jet A&&a.txt;;"));
         QVERIFY(form->p2->isVisible() && !form->p1->isVisible() && !form->p4->isVisible());
         // The lists and the first preview, nothing more: setting item 0 fetches nothing.
-        QCOMPARE(server_->Requests(),
+        QCOMPARE(world_->server.Requests(),
                  (std::vector<std::string>{"/skinwell/prod.txt", "/skinwell/a.txt", "/skinwell/previews/red.jpg"}));
         QVERIFY(ImagesEmpty());
     }
@@ -174,43 +140,43 @@ private slots:
     void choosingProductsAndLiveries()
     {
         ServeCatalogue();
-        auto form = MakeForm();
+        auto form = world_->MakeForm();
         QVERIFY(form);
         form->BitBtn11Click();
-        server_->ClearRequests();
+        world_->server.ClearRequests();
 
         // The third product: two records skipped.
         Pick(form->cb5, 2);
         QCOMPARE(Items(form->cb6), QStringList{"Gold"});
         QCOMPARE(form->cb6->currentIndex(), 0);
         QCOMPARE(form->State.DownloadUrl, Url("/skinwell/archives/gold.zip"));
-        QCOMPARE(server_->Requests(), (std::vector<std::string>{"/skinwell/c.txt", "/skinwell/previews/gold.jpg"}));
+        QCOMPARE(world_->server.Requests(), (std::vector<std::string>{"/skinwell/c.txt", "/skinwell/previews/gold.jpg"}));
         QCOMPARE(Items(form->cb5), (QStringList{"Jet A", "Jet B", "Jet C"}));
 
         // A livery without a preview shows the default picture and fetches nothing else.
-        server_->ClearRequests();
+        world_->server.ClearRequests();
         Pick(form->cb5, 1);
         QVERIFY(Shows(form->i3, DefaultBlue));
-        QCOMPARE(server_->Requests(), (std::vector<std::string>{"/skinwell/b.txt"}));
+        QCOMPARE(world_->server.Requests(), (std::vector<std::string>{"/skinwell/b.txt"}));
 
         // The second livery: one record skipped; a bitmap preview.
         Pick(form->cb5, 0);
-        server_->ClearRequests();
+        world_->server.ClearRequests();
         Pick(form->cb6, 1);
         QVERIFY(Shows(form->i3, Green));
         QCOMPARE(form->State.DownloadUrl, Url("/skinwell/archives/green.zip"));
-        QCOMPARE(server_->Requests(), (std::vector<std::string>{"/skinwell/previews/green.bmp"}));
+        QCOMPARE(world_->server.Requests(), (std::vector<std::string>{"/skinwell/previews/green.bmp"}));
         QCOMPARE(Items(form->cb6), (QStringList{"Red", "Green"}));
-        QCOMPARE(dialogs_.Texts(), QStringList{});
+        QCOMPARE(world_->dialogs.Texts(), QStringList{});
         QVERIFY(ImagesEmpty());
     }
 
     void listsWithoutRecords()
     {
         // No product record: the base address itself is asked for as the livery list.
-        server_->Serve("/skinwell/prod.txt", "nothing here\n");
-        server_->Serve("/skinwell/", "");
-        auto form = MakeForm();
+        world_->server.Serve("/skinwell/prod.txt", "nothing here\n");
+        world_->server.Serve("/skinwell/", "");
+        auto form = world_->MakeForm();
         QVERIFY(form);
         form->State.DownloadUrl = "earlier";
         form->i3->SetPicture(QImage::fromData(Picture(Red, "BMP")));
@@ -220,7 +186,7 @@ private slots:
         QCOMPARE(form->cb6->currentIndex(), -1);
         QCOMPARE(form->State.DownloadUrl, std::string());
         QVERIFY(Shows(form->i3, Red)); // the picture it showed before
-        QCOMPARE(server_->Requests(), (std::vector<std::string>{"/skinwell/prod.txt", "/skinwell/"}));
+        QCOMPARE(world_->server.Requests(), (std::vector<std::string>{"/skinwell/prod.txt", "/skinwell/"}));
         QVERIFY(form->p2->isVisible());
     }
 
@@ -245,45 +211,45 @@ private slots:
         std::string address = preview == "refused"
                                   ? "http://127.0.0.1:" + std::to_string(HttpServer::ClosedPort()) + "/p/red.jpg"
                                   : Url(preview.toStdString());
-        server_->Serve("/skinwell/prod.txt", "Jet&&a.txt;;\n");
-        server_->Serve("/skinwell/a.txt", "Red&&" + Url("/skinwell/archives/red.zip") + ";;" + address + "!!\n");
-        server_->Serve("/skinwell/previews/page.jpg", "<html>Not here</html>");
-        server_->Serve("/skinwell/previews/empty.jpg", "");
-        server_->Serve("/skinwell/previews/pic.png", Bytes(Picture(Red, "PNG")));
-        server_->Serve("/skinwell/previews/red.jpg?v=2", Bytes(Picture(Red, "JPG")));
-        auto form = MakeForm();
+        world_->server.Serve("/skinwell/prod.txt", "Jet&&a.txt;;\n");
+        world_->server.Serve("/skinwell/a.txt", "Red&&" + Url("/skinwell/archives/red.zip") + ";;" + address + "!!\n");
+        world_->server.Serve("/skinwell/previews/page.jpg", "<html>Not here</html>");
+        world_->server.Serve("/skinwell/previews/empty.jpg", "");
+        world_->server.Serve("/skinwell/previews/pic.png", Bytes(Picture(Red, "PNG")));
+        world_->server.Serve("/skinwell/previews/red.jpg?v=2", Bytes(Picture(Red, "JPG")));
+        auto form = world_->MakeForm();
         QVERIFY(form);
         form->BitBtn11Click();
-        QCOMPARE(dialogs_.Texts(), QStringList{});
+        QCOMPARE(world_->dialogs.Texts(), QStringList{});
         QVERIFY(Shows(form->i3, DefaultBlue));
         QCOMPARE(form->State.DownloadUrl, Url("/skinwell/archives/red.zip"));
         QVERIFY(form->p2->isVisible());
-        QCOMPARE(server_->Requests().size(), std::size_t(fetched ? 3 : 2));
+        QCOMPARE(world_->server.Requests().size(), std::size_t(fetched ? 3 : 2));
         QVERIFY(ImagesEmpty());
     }
 
     void failedListStopsTheHandler()
     {
         ServeCatalogue();
-        auto form = MakeForm();
+        auto form = world_->MakeForm();
         QVERIFY(form);
         form->State.DownloadUrl = "earlier";
 
-        server_->Serve("/skinwell/prod.txt", HttpResponse::Status(404));
+        world_->server.Serve("/skinwell/prod.txt", HttpResponse::Status(404));
         form->BitBtn11Click();
-        QCOMPARE(dialogs_.Texts(),
+        QCOMPARE(world_->dialogs.Texts(),
                  QStringList{"error: Cannot fetch \"" + QString::fromStdString(Url("/skinwell/prod.txt")) +
                              "\": HTTP/1.1 404 Not Found."});
-        QCOMPARE(dialogs_.boxes[0].caption, form->Title());
+        QCOMPARE(world_->dialogs.boxes[0].caption, form->Title());
         QVERIFY(form->p4->isVisible() && !form->p2->isVisible());
 
         // The product list arrives, the livery list does not: cb5 stays filled, nothing else.
-        dialogs_.Clear();
+        world_->dialogs.Clear();
         ServeCatalogue();
-        server_->Serve("/skinwell/a.txt", HttpResponse::Status(500));
+        world_->server.Serve("/skinwell/a.txt", HttpResponse::Status(500));
         form->BitBtn11Click();
-        QCOMPARE(dialogs_.boxes.size(), qsizetype(1));
-        QVERIFY(dialogs_.boxes[0].text.contains("500 Internal Server Error"));
+        QCOMPARE(world_->dialogs.boxes.size(), qsizetype(1));
+        QVERIFY(world_->dialogs.boxes[0].text.contains("500 Internal Server Error"));
         QCOMPARE(form->cb5->count(), 3);
         QCOMPARE(form->State.DownloadUrl, std::string("earlier"));
         QVERIFY(form->p4->isVisible() && !form->p2->isVisible());
@@ -292,11 +258,11 @@ private slots:
         ServeCatalogue();
         form->BitBtn11Click();
         const std::string liveries = form->State.LiveryList;
-        dialogs_.Clear();
-        server_->Serve("/skinwell/b.txt", HttpResponse::Status(404));
+        world_->dialogs.Clear();
+        world_->server.Serve("/skinwell/b.txt", HttpResponse::Status(404));
         Pick(form->cb5, 1);
-        QCOMPARE(dialogs_.boxes.size(), qsizetype(1));
-        QVERIFY(dialogs_.boxes[0].text.contains(QString::fromStdString(Url("/skinwell/b.txt"))));
+        QCOMPARE(world_->dialogs.boxes.size(), qsizetype(1));
+        QVERIFY(world_->dialogs.boxes[0].text.contains(QString::fromStdString(Url("/skinwell/b.txt"))));
         QCOMPARE(Items(form->cb6), (QStringList{"Red", "Green"}));
         QCOMPARE(form->cb6->currentIndex(), 0);
         QCOMPARE(form->State.LiveryList, liveries);
@@ -305,16 +271,16 @@ private slots:
 
     void missingDefaultPictureStopsTheHandler()
     {
-        server_->Serve("/skinwell/prod.txt", "Jet&&a.txt;;\n");
-        server_->Serve("/skinwell/a.txt", "Plain&&" + Url("/skinwell/archives/plain.zip") + ";;!!\nMore&&m.zip;;!!\n");
-        std::filesystem::remove(dir_->Path() / "thumbnail.jpg");
-        auto form = MakeForm();
+        world_->server.Serve("/skinwell/prod.txt", "Jet&&a.txt;;\n");
+        world_->server.Serve("/skinwell/a.txt", "Plain&&" + Url("/skinwell/archives/plain.zip") + ";;!!\nMore&&m.zip;;!!\n");
+        std::filesystem::remove(world_->dir.Path() / "thumbnail.jpg");
+        auto form = world_->MakeForm();
         QVERIFY(form);
         form->State.DownloadUrl = "earlier";
         form->BitBtn11Click();
-        QCOMPARE(dialogs_.boxes.size(), qsizetype(1));
-        QVERIFY(dialogs_.boxes[0].error);
-        QVERIFY(dialogs_.boxes[0].text.contains("thumbnail.jpg"));
+        QCOMPARE(world_->dialogs.boxes.size(), qsizetype(1));
+        QVERIFY(world_->dialogs.boxes[0].error);
+        QVERIFY(world_->dialogs.boxes[0].text.contains("thumbnail.jpg"));
         // The first name alone with nothing chosen; the address and the panel as before.
         QCOMPARE(Items(form->cb6), QStringList{"Plain"});
         QCOMPARE(form->cb6->currentIndex(), -1);
@@ -325,22 +291,22 @@ private slots:
     void missingImagesFolderStopsTheHandler()
     {
         ServeCatalogue();
-        auto form = MakeForm();
+        auto form = world_->MakeForm();
         QVERIFY(form);
         form->BitBtn11Click();
-        std::filesystem::remove(dir_->Path() / "images");
+        std::filesystem::remove(world_->dir.Path() / "images");
         // Choosing a livery: the address stays that of the livery chosen before.
         Pick(form->cb6, 1);
-        QCOMPARE(dialogs_.Texts(), QStringList{"error: Invalid filename."});
+        QCOMPARE(world_->dialogs.Texts(), QStringList{"error: Invalid filename."});
         QCOMPARE(form->State.DownloadUrl, Url("/skinwell/archives/red.zip"));
 
-        dialogs_.Clear();
+        world_->dialogs.Clear();
         form->BitBtn10Click();
         form->BitBtn11Click();
-        QCOMPARE(dialogs_.Texts(), QStringList{"error: Invalid filename."});
+        QCOMPARE(world_->dialogs.Texts(), QStringList{"error: Invalid filename."});
         QCOMPARE(Items(form->cb6), QStringList{"Red"});
         QVERIFY(!form->p2->isVisible());
-        QVERIFY(!std::filesystem::exists(dir_->Path() / "images"));
+        QVERIFY(!std::filesystem::exists(world_->dir.Path() / "images"));
     }
 };
 

@@ -13,18 +13,12 @@
 #include <memory>
 
 #include "app/Controls.h"
-#include "app/Unit1.h"
-#include "gui/GuiSupport.h"
-#include "support/HttpServer.h"
-#include "support/TempDir.h"
+#include "gui/CatalogueWorld.h"
 #include "support/ZipMaker.h"
 
 using namespace skinwell;
 using skinwell::test::HttpResponse;
 using skinwell::test::HttpServer;
-using skinwell::test::RecordingDialogs;
-using skinwell::test::TempDir;
-using skinwell::test::WorkingDirGuard;
 using skinwell::test::ZipEntryOptions;
 using skinwell::test::ZipMaker;
 namespace fs = std::filesystem;
@@ -91,62 +85,45 @@ private:
 class DownloadGuiTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> dir_;
-    std::unique_ptr<WorkingDirGuard> cwd_;
-    std::unique_ptr<HttpServer> server_;
-    RecordingDialogs dialogs_;
+    std::unique_ptr<test::CatalogueWorld> world_;
 
-    fs::path Cfg() const { return dir_->Path() / "fs9" / "Aircraft" / "ZVR_Jet" / "aircraft.cfg"; }
-    fs::path Temp() const { return dir_->Path() / "temp"; }
+    fs::path Cfg() const { return world_->dir.Path() / "fs9" / "Aircraft" / "ZVR_Jet" / "aircraft.cfg"; }
+    fs::path Temp() const { return world_->dir.Path() / "temp"; }
     fs::path Textures(const std::string &livery) const { return Cfg().parent_path() / ("texture." + livery); }
 
     // The form on the catalogue panel, FS9 chosen with the install path in the test folder, and
     // DownloadUrl at the archive's address.
     std::unique_ptr<TForm1> MakeForm(const std::string &archivePath = "/skinwell/archives/pack.zip")
     {
-        FormOptions options;
-        options.vendorUrl = "http://vendor.test";
-        options.catalogueBase = server_->Url("/skinwell/");
-        options.registryFile = (dir_->Path() / "no-system.reg").string();
-        options.dialogs = &dialogs_;
-        auto form = std::make_unique<TForm1>(options);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
+        auto form = world_->MakeForm();
+        if (!form)
             return nullptr;
         form->p4->hide();
         form->p2->show();
         form->cb2->setCurrentIndex(1);
-        form->e1->setText(QString::fromStdString((dir_->Path() / "fs9").string()));
-        form->State.DownloadUrl = server_->Url(archivePath);
-        dialogs_.Clear();
+        form->e1->setText(QString::fromStdString((world_->dir.Path() / "fs9").string()));
+        form->State.DownloadUrl = world_->Url(archivePath);
         return form;
     }
 
     void ServeArchive(const ZipMaker &zip, HttpResponse::Mode mode = HttpResponse::Mode::Normal)
     {
-        fs::path file = dir_->Path() / "made.zip";
+        fs::path file = world_->dir.Path() / "made.zip";
         zip.Write(file);
-        server_->Serve("/skinwell/archives/pack.zip", HttpResponse::Ok(ReadAll(file), mode));
+        world_->server.Serve("/skinwell/archives/pack.zip", HttpResponse::Ok(ReadAll(file), mode));
         fs::remove(file);
     }
 
 private slots:
     void init()
     {
-        dir_ = std::make_unique<TempDir>();
-        dir_->MakeDir("images");
-        dir_->MakeDir("temp");
-        dir_->Write("fs9/Aircraft/ZVR_Jet/aircraft.cfg", OldCfg);
-        cwd_ = std::make_unique<WorkingDirGuard>(dir_->Path());
-        server_ = std::make_unique<HttpServer>();
-        dialogs_.Clear();
+        world_ = std::make_unique<test::CatalogueWorld>();
+        world_->dir.Write("fs9/Aircraft/ZVR_Jet/aircraft.cfg", OldCfg);
     }
     void cleanup()
     {
         QLocale::setDefault(QLocale::c());
-        server_.reset();
-        cwd_.reset();
-        dir_.reset();
+        world_.reset();
     }
 
     void installsEveryPackageInListingOrder_data()
@@ -168,14 +145,14 @@ private slots:
         zip.File("P1/texture.Red/big.bmp", std::string(300000, 'x'), {.store = true});
         ServeArchive(zip, chunked ? HttpResponse::Mode::Chunked : HttpResponse::Mode::Normal);
         // Left over from a run that stopped: removed before the transfer, never installed.
-        dir_->Write("temp/Stale/installerinfo.txt", Descriptor("Stale"));
-        dir_->Write("temp/Stale/texture.Stale/a.bmp", "stale");
+        world_->dir.Write("temp/Stale/installerinfo.txt", Descriptor("Stale"));
+        world_->dir.Write("temp/Stale/texture.Stale/a.bmp", "stale");
         auto form = MakeForm();
         QVERIFY(form);
 
         QTest::mouseClick(form->BitBtn8, Qt::LeftButton);
 
-        QCOMPARE(dialogs_.Texts(), QStringList{"Downloading and Installing completed"});
+        QCOMPARE(world_->dialogs.Texts(), QStringList{"Downloading and Installing completed"});
         // P1 then P2, each numbered after what the one before it added.
         std::string cfg = ReadAll(Cfg());
         std::size_t red = cfg.find("[fltsim.1]\r\ntitle=Jet Red\r\n");
@@ -190,12 +167,12 @@ private slots:
         // temp is empty again (the read-only file and the dotted folder too); nothing above it.
         QVERIFY(fs::is_directory(Temp()));
         QVERIFY(fs::is_empty(Temp()));
-        QVERIFY(!fs::exists(dir_->Path() / "escaped.txt"));
+        QVERIFY(!fs::exists(world_->dir.Path() / "escaped.txt"));
 
         // The figures of the last chunk stay behind the hidden panel.
         QVERIFY(!form->p3->isVisible());
         QVERIFY(form->p2->isVisible());
-        QCOMPARE(server_->Requests(), std::vector<std::string>{"/skinwell/archives/pack.zip"});
+        QCOMPARE(world_->server.Requests(), std::vector<std::string>{"/skinwell/archives/pack.zip"});
         if (chunked) {
             QVERIFY(form->Label9->text().endsWith(" MB") && !form->Label9->text().contains("/"));
             QCOMPARE(form->ProgressBar->maximum(), 0);
@@ -220,7 +197,7 @@ private slots:
         QVERIFY(form);
         PaintLog log(*form);
         form->BitBtn8Click();
-        QCOMPARE(dialogs_.Texts(), QStringList{"Downloading and Installing completed"});
+        QCOMPARE(world_->dialogs.Texts(), QStringList{"Downloading and Installing completed"});
 
         for (QObject *widget : std::initializer_list<QObject *>{form->p3, form->Label9, form->ProgressBar}) {
             std::vector<PaintLog::Shown> shown = log.Of(widget);
@@ -251,7 +228,7 @@ private slots:
         auto form = MakeForm();
         QVERIFY(form);
         form->BitBtn8Click();
-        QCOMPARE(dialogs_.Texts(), QStringList{"Downloading and Installing completed"});
+        QCOMPARE(world_->dialogs.Texts(), QStringList{"Downloading and Installing completed"});
         QCOMPARE(form->Label9->text(), QString("0,57 MB/0,57 MB"));
     }
 
@@ -270,27 +247,27 @@ private slots:
         QFETCH(QString, error);
         const std::string path = "/skinwell/archives/pack.zip";
         if (kind == 0) {
-            server_->Serve(path, HttpResponse::Status(404, "<html>no such archive</html>"));
+            world_->server.Serve(path, HttpResponse::Status(404, "<html>no such archive</html>"));
         } else if (kind == 1) {
             ZipMaker zip;
             Package(zip, "P1", "Red");
             ServeArchive(zip, HttpResponse::Mode::CloseMidBody);
         } else if (kind == 2) {
-            server_->Serve(path, "<html>a page, not an archive</html>");
+            world_->server.Serve(path, "<html>a page, not an archive</html>");
         } else {
             ZipMaker zip;
             zip.File("readme.txt", "no packages here");
             ServeArchive(zip);
         }
-        dir_->Write("temp/left.txt", "from before");
+        world_->dir.Write("temp/left.txt", "from before");
         auto form = MakeForm();
         QVERIFY(form);
         form->BitBtn8Click();
 
-        QCOMPARE(dialogs_.boxes.size(), qsizetype(1));
-        QVERIFY(dialogs_.boxes[0].error);
-        QVERIFY2(dialogs_.boxes[0].text.startsWith(error.replace("@", server_->Url(path).c_str())),
-                 qPrintable(dialogs_.boxes[0].text));
+        QCOMPARE(world_->dialogs.boxes.size(), qsizetype(1));
+        QVERIFY(world_->dialogs.boxes[0].error);
+        QVERIFY2(world_->dialogs.boxes[0].text.startsWith(error.replace("@", world_->server.Url(path).c_str())),
+                 qPrintable(world_->dialogs.boxes[0].text));
         QVERIFY(!form->p3->isVisible());
         QVERIFY(fs::is_empty(Temp()));
         QCOMPARE(ReadAll(Cfg()), OldCfg);
@@ -301,13 +278,13 @@ private slots:
         ZipMaker zip;
         Package(zip, "P1", "Red");
         ServeArchive(zip);
-        dir_->Write("temp/left.txt", "from before");
+        world_->dir.Write("temp/left.txt", "from before");
         auto form = MakeForm();
         QVERIFY(form);
         form->cb2->setCurrentIndex(0);
         form->BitBtn8Click();
-        QCOMPARE(dialogs_.Texts(), QStringList{"Please select FS"});
-        QVERIFY(server_->Requests().empty());
+        QCOMPARE(world_->dialogs.Texts(), QStringList{"Please select FS"});
+        QVERIFY(world_->server.Requests().empty());
         QCOMPARE(ReadAll(Temp() / "left.txt"), std::string("from before"));
         QCOMPARE(ReadAll(Cfg()), OldCfg);
     }
@@ -317,10 +294,10 @@ private slots:
         auto form = MakeForm("/skinwell/archives/");
         QVERIFY(form);
         form->BitBtn8Click();
-        QCOMPARE(dialogs_.boxes.size(), qsizetype(1));
-        QVERIFY(dialogs_.boxes[0].error);
-        QVERIFY(dialogs_.boxes[0].text.contains("does not name an archive file"));
-        QVERIFY(server_->Requests().empty());
+        QCOMPARE(world_->dialogs.boxes.size(), qsizetype(1));
+        QVERIFY(world_->dialogs.boxes[0].error);
+        QVERIFY(world_->dialogs.boxes[0].text.contains("does not name an archive file"));
+        QVERIFY(world_->server.Requests().empty());
         QVERIFY(!form->p3->isVisible());
     }
 
@@ -333,8 +310,8 @@ private slots:
         auto form = MakeForm();
         QVERIFY(form);
         form->BitBtn8Click();
-        QCOMPARE(dialogs_.Texts(), QStringList{"error: Invalid filename."});
-        QVERIFY(server_->Requests().empty());
+        QCOMPARE(world_->dialogs.Texts(), QStringList{"error: Invalid filename."});
+        QVERIFY(world_->server.Requests().empty());
         QVERIFY(!form->p3->isVisible());
         QVERIFY(!fs::exists(Temp()));
     }
@@ -351,7 +328,7 @@ private slots:
         auto form = MakeForm();
         QVERIFY(form);
         form->BitBtn8Click();
-        QCOMPARE(dialogs_.Texts(), QStringList{"error: Invalid filename."});
+        QCOMPARE(world_->dialogs.Texts(), QStringList{"error: Invalid filename."});
         std::string cfg = ReadAll(Cfg());
         QVERIFY(cfg.find("[fltsim.1]\r\ntitle=Jet Red") != std::string::npos);
         QVERIFY(cfg.find("Blue") == std::string::npos);
