@@ -60,47 +60,45 @@ std::string_view SkipRecords(std::string_view text, int k, std::string_view clos
     return text.substr(offset);
 }
 
-} // namespace
-
-std::vector<ProductRecord> ScanProductList(std::string_view text)
+// The record scan: while the rest of the text (the copy) holds "&&", hands the copy and the
+// positions of its first "&&", ";;" and closing marker to onRecord, then removes the record
+// through its closing marker and one more character: Delete(copy, 1, c + 2).
+template <typename OnRecord>
+void ScanRecords(std::string_view text, std::string_view closing, OnRecord onRecord)
 {
-    std::vector<ProductRecord> records;
-    MarkerFinder amps(text, "&&"), semis(text, ";;");
+    MarkerFinder amps(text, "&&"), semis(text, ";;"), closers(text, closing);
     std::size_t offset = 0;
     while (offset < text.size()) {
         std::size_t p = amps.FirstFrom(offset);
         if (p == 0)
             break;
         std::size_t q = semis.FirstFrom(offset);
-        std::string_view copy = text.substr(offset);
-        ProductRecord record;
-        record.name = std::string(copy.substr(0, p - 1));
-        record.listFile = std::string(CopyChars(copy, Pos(p) + 2, Pos(q) - Pos(p) - 2));
-        records.push_back(std::move(record));
-        offset = std::min(text.size(), offset + q + 2);
+        std::size_t c = closers.FirstFrom(offset);
+        onRecord(text.substr(offset), p, q, c);
+        offset = std::min(text.size(), offset + c + 2);
     }
+}
+
+} // namespace
+
+std::vector<ProductRecord> ScanProductList(std::string_view text)
+{
+    std::vector<ProductRecord> records;
+    ScanRecords(text, ";;", [&](std::string_view copy, std::size_t p, std::size_t q, std::size_t) {
+        records.push_back({std::string(copy.substr(0, p - 1)),
+                           std::string(CopyChars(copy, Pos(p) + 2, Pos(q) - Pos(p) - 2))});
+    });
     return records;
 }
 
 std::vector<LiveryRecord> ScanLiveryList(std::string_view text)
 {
     std::vector<LiveryRecord> records;
-    MarkerFinder amps(text, "&&"), semis(text, ";;"), bangs(text, "!!");
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        std::size_t p = amps.FirstFrom(offset);
-        if (p == 0)
-            break;
-        std::size_t q = semis.FirstFrom(offset);
-        std::size_t e = bangs.FirstFrom(offset);
-        std::string_view copy = text.substr(offset);
-        LiveryRecord record;
-        record.name = std::string(copy.substr(0, p - 1));
-        record.archiveAddress = std::string(CopyChars(copy, Pos(p) + 2, Pos(q) - Pos(p) - 2));
-        record.previewAddress = std::string(CopyChars(copy, Pos(q) + 2, Pos(e) - Pos(q) - 2));
-        records.push_back(std::move(record));
-        offset = std::min(text.size(), offset + e + 2);
-    }
+    ScanRecords(text, "!!", [&](std::string_view copy, std::size_t p, std::size_t q, std::size_t e) {
+        records.push_back({std::string(copy.substr(0, p - 1)),
+                           std::string(CopyChars(copy, Pos(p) + 2, Pos(q) - Pos(p) - 2)),
+                           std::string(CopyChars(copy, Pos(q) + 2, Pos(e) - Pos(q) - 2))});
+    });
     return records;
 }
 
