@@ -81,6 +81,11 @@ TEST(HttpGet, FollowsUpToFiveRedirects)
         server.Serve("/r" + std::to_string(i), HttpResponse::Redirect("/r" + std::to_string(i + 1)));
     server.Serve("/r6", "arrived");
     EXPECT_EQ(HttpGet(server.Url("/r1")), "arrived"); // five redirects
+    // A redirect with a page of its own, as most servers send: the page is not the body.
+    HttpResponse withPage = HttpResponse::Redirect("/r6", 301);
+    withPage.body = "<html>Moved to /r6</html>";
+    server.Serve("/moved", withPage);
+    EXPECT_EQ(HttpGet(server.Url("/moved")), "arrived");
     EXPECT_NE(ErrorOf([&] { HttpGet(server.Url("/r0")); }), "(no HttpError)"); // six
 }
 
