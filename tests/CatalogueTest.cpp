@@ -64,9 +64,28 @@ TEST(RecordScan, MalformedTextEnds)
 {
     // Records without their markers give whatever the positions give, and the scan ends.
     EXPECT_EQ(ProductNames("A&&a.txt"), (std::vector<std::string>{"A"}));
-    EXPECT_EQ(ProductNames(";;x&&y&&z"), (std::vector<std::string>{";;x", "", "y"}));
+    // A record always takes its own "&&" (and its ";;") with it, whatever the order of the markers.
+    EXPECT_EQ(ProductNames(";;x&&y&&z"), (std::vector<std::string>{";;x", "y"}));
     EXPECT_EQ(ScanLiveryList("A&&a;;b\nB&&c;;d!!\n").size(), 1u);
     EXPECT_EQ(ScanLiveryList(std::string(1000, '&')).size(), 500u);
+
+    // Markers out of order (a damaged list, a page that is no list): what is listed stays in
+    // proportion to the text instead of every early marker repeating the text up to a late one.
+    std::string early, late;
+    for (int i = 0; i < 3000; ++i) {
+        early += "x;;!!";
+        late += "a&&!!\n";
+    }
+    early += "tail&&end;;!!\n";
+    late += ";;";
+    for (const std::string &text : {early, late}) {
+        std::size_t listed = 0;
+        for (const ProductRecord &r : ScanProductList(text))
+            listed += r.name.size() + r.listFile.size();
+        for (const LiveryRecord &r : ScanLiveryList(text))
+            listed += r.name.size() + r.archiveAddress.size() + r.previewAddress.size();
+        EXPECT_LE(listed, 2 * text.size());
+    }
 }
 
 TEST(SkipRecords, SelectedRecordAtTheFront)

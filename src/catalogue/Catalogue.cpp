@@ -62,7 +62,9 @@ std::string_view SkipRecords(std::string_view text, int k, std::string_view clos
 
 // The record scan: while the rest of the text (the copy) holds "&&", hands the copy and the
 // positions of its first "&&", ";;" and closing marker to onRecord, then removes the record
-// through its closing marker and one more character: Delete(copy, 1, c + 2).
+// through its closing marker and one more character: Delete(copy, 1, c + 2). Where the markers
+// stand out of order the removal reaches at least through the record's "&&" and ";;", so no
+// text is listed twice and a damaged list cannot make the lists grow past its own size.
 template <typename OnRecord>
 void ScanRecords(std::string_view text, std::string_view closing, OnRecord onRecord)
 {
@@ -75,7 +77,7 @@ void ScanRecords(std::string_view text, std::string_view closing, OnRecord onRec
         std::size_t q = semis.FirstFrom(offset);
         std::size_t c = closers.FirstFrom(offset);
         onRecord(text.substr(offset), p, q, c);
-        offset = std::min(text.size(), offset + c + 2);
+        offset = std::min(text.size(), offset + std::max({c + 2, q == 0 ? 0 : q + 1, p + 1}));
     }
 }
 
