@@ -49,6 +49,8 @@ std::string PackageArchive(const TempDir &dir)
         zip.File(name, bytes, {.store = store});
         store = !store;
     }
+    // Entries that must never be written, whatever is left of the archive.
+    zip.File("../up.txt", "escaped").File("P1/../../up2.txt", "escaped").Symlink("P1/texture.C/link", "/etc/passwd");
     const fs::path path = dir / "source.zip";
     zip.Write(path);
     return ReadFile(path);
