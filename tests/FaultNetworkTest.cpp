@@ -120,7 +120,7 @@ TEST(FaultNetwork, DownloadOntoAFullDiskFailsWithAFileError)
 
 // A list whose markers stand out of order (a damaged file, or a page that is no list at all): each
 // record must take its own "&&" with it, so what is listed stays in proportion to the text.
-TEST(FaultNetwork, DISABLED_AListWithMarkersOutOfOrderScansInLinearMemory)
+TEST(FaultNetwork, AListWithMarkersOutOfOrderScansInLinearMemory)
 {
     std::string text;
     for (int i = 0; i < 3000; ++i)
