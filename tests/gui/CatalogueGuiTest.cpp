@@ -14,6 +14,8 @@
 #include "gui/CatalogueWorld.h"
 
 using namespace skinwell;
+using skinwell::test::Items;
+using skinwell::test::Pick;
 using skinwell::test::HttpResponse;
 using skinwell::test::HttpServer;
 
@@ -40,25 +42,6 @@ bool Shows(TImage *image, const QColor &colour)
     QColor c = image->Picture().pixelColor(4, 4);
     return std::abs(c.red() - colour.red()) < 24 && std::abs(c.green() - colour.green()) < 24 &&
            std::abs(c.blue() - colour.blue()) < 24;
-}
-
-// Picks an entry as the user does: opens the list and clicks the entry.
-void Pick(QComboBox *combo, int index)
-{
-    combo->showPopup();
-    QAbstractItemView *view = combo->view();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-    QRect entry = view->visualRect(view->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, entry.center());
-    QTRY_VERIFY(!view->window()->isVisible());
-}
-
-QStringList Items(QComboBox *combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
 }
 
 const QColor DefaultBlue(30, 60, 200);

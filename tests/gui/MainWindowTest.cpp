@@ -34,6 +34,8 @@
 #include "support/TempDir.h"
 
 using namespace skinwell;
+using skinwell::test::Items;
+using skinwell::test::Pick;
 using skinwell::test::RecordingDialogs;
 using skinwell::test::SystemRegText;
 using skinwell::test::TempDir;
@@ -72,17 +74,6 @@ std::string RegText(Reg reg)
         return Win64(Fs9Key + "\"exe path\"=dword:00000001\n\n" + FsxKey + "\"SetupPath\"=\"C:\\\\FSX\"\n");
     }
     return {};
-}
-
-// Picks an entry as the user does: opens the list and clicks the entry.
-void Pick(QComboBox *combo, int index)
-{
-    combo->showPopup();
-    QAbstractItemView *view = combo->view();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-    QRect entry = view->visualRect(view->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, entry.center());
-    QTRY_VERIFY(!view->window()->isVisible());
 }
 
 // A failure text whose "@name" stands for the full program path of a file in the working folder.

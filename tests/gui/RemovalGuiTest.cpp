@@ -15,6 +15,8 @@
 #include "support/TempDir.h"
 
 using namespace skinwell;
+using skinwell::test::Items;
+using skinwell::test::Pick;
 using skinwell::test::Crlf;
 using skinwell::test::RecordingDialogs;
 using skinwell::test::TempDir;
@@ -52,25 +54,6 @@ QStringList Names(std::initializer_list<const char *> names)
     for (const char *name : names)
         list << name;
     return list;
-}
-
-QStringList Entries(const QComboBox *combo)
-{
-    QStringList entries;
-    for (int i = 0; i < combo->count(); ++i)
-        entries << combo->itemText(i);
-    return entries;
-}
-
-// Picks an entry as the user does: opens the list and clicks the entry.
-void Pick(QComboBox *combo, int index)
-{
-    combo->showPopup();
-    QAbstractItemView *view = combo->view();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-    QRect entry = view->visualRect(view->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, entry.center());
-    QTRY_VERIFY(!view->window()->isVisible());
 }
 
 } // namespace
@@ -146,19 +129,19 @@ private slots:
         dir_->Write(fs::relative(Aircraft() / "zvr_lower", dir_->Path()).string(), "a file");
 
         QTest::mouseClick(form_->BitBtn12, Qt::LeftButton);
-        QCOMPARE(Entries(form_->cb3), Names({"ZVR_Demo", "zvr_lower", "ZVR_Notes"}));
+        QCOMPARE(Items(form_->cb3), Names({"ZVR_Demo", "zvr_lower", "ZVR_Notes"}));
         QCOMPARE(form_->cb3->currentIndex(), -1);
         QVERIFY(form_->p1->isVisible() && !form_->p2->isVisible() && !form_->p4->isVisible());
 
         Pick(form_->cb3, 0);
-        QCOMPARE(Entries(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
+        QCOMPARE(Items(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
         QCOMPARE(form_->cb4->currentIndex(), 0);
 
         // The tab button again: products listed anew with none chosen, liveries kept; a removal
         // now has no product and fails at loading, changing nothing.
         QTest::mouseClick(form_->BitBtn12, Qt::LeftButton);
         QCOMPARE(form_->cb3->currentIndex(), -1);
-        QCOMPARE(Entries(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
+        QCOMPARE(Items(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
         QTest::mouseClick(form_->BitBtn6, Qt::LeftButton);
         QCOMPARE(dialogs_.Texts(), QStringList{"error: File not found."});
         QCOMPARE(test::ReadFile(Config()), Demo);
@@ -251,7 +234,7 @@ private slots:
 
         QCOMPARE(dialogs_.Texts(), QStringList{Removed});
         QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())), written);
-        QCOMPARE(Entries(form_->cb4), liveries);
+        QCOMPARE(Items(form_->cb4), liveries);
         QCOMPARE(form_->cb4->currentIndex(), liveries.isEmpty() ? -1 : 0);
         QCOMPARE(form_->cb3->currentText(), QString("ZVR_Demo"));
         for (const std::string &folder : folders)
@@ -282,14 +265,14 @@ private slots:
         QFETCH(int, k);
         LayProduct(config.toStdString(), {"texture.Alpha", "texture.Bravo"});
         OpenProduct();
-        const QStringList before = Entries(form_->cb4);
+        const QStringList before = Items(form_->cb4);
         Remove(k);
 
         QCOMPARE(dialogs_.Texts(), QStringList{NotFound});
         QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())), config);
         QVERIFY(fs::exists(Product() / "texture.Alpha" / "a.bmp"));
         QVERIFY(fs::exists(Product() / "texture.Bravo" / "a.bmp"));
-        QCOMPARE(Entries(form_->cb4), before);
+        QCOMPARE(Items(form_->cb4), before);
     }
 
     void textureFolderKeepsWhatCannotBeDeleted()
@@ -320,7 +303,7 @@ private slots:
         QCOMPARE(dialogs_.Texts(), QStringList{"error: File access denied."});
         QCOMPARE(test::ReadFile(Config()), Demo);
         QVERIFY(fs::exists(Product() / "texture.Bravo" / "a.bmp"));
-        QCOMPARE(Entries(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
+        QCOMPARE(Items(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
     }
 
     void withoutSimulatorNothingHappens()
@@ -333,7 +316,7 @@ private slots:
 
         QTest::mouseClick(form_->BitBtn12, Qt::LeftButton);
         QVERIFY(form_->p4->isVisible() && !form_->p1->isVisible());
-        QCOMPARE(Entries(form_->cb3), Names({"ZVR_Demo"}));
+        QCOMPARE(Items(form_->cb3), Names({"ZVR_Demo"}));
 
         // The product choice empties the livery list before the guard.
         form_->p1->show();
