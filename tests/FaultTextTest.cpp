@@ -115,9 +115,9 @@ TEST(FaultText, RemovingALiveryWithKeysInAnotherOrderNeverRemovesAnother)
     EXPECT_TRUE(cfg.starts_with(other)) << cfg;
 }
 
-// A descriptor line holding many "ui_variation=" keys: each value runs to the line's end, so the
-// list must not grow with the square of the line.
-TEST(FaultText, DISABLED_ManyUiVariationKeysOnOneLineListInLinearMemory)
+// A descriptor line holding many "ui_variation=" keys: the list must not grow with the square of
+// the line.
+TEST(FaultText, ManyUiVariationKeysOnOneLineListInLinearMemory)
 {
     std::string line = "[fltsim.0]\r\ntexture=A\r\n";
     for (int i = 0; i < 5000; ++i)

@@ -157,8 +157,9 @@ TEST(ListUiVariations, EveryOccurrenceInTextOrder)
         {kGeneral, {}},
         {Crlf({"ui_variation= Blank ", "ui_variation=", "UI_VARIATION=No"}), {" Blank ", ""}},
         {Crlf({"; ui_variation=Comment", "[General]", "ui_variation=General"}), {"Comment", "General"}},
-        // The next search starts right after the "=".
-        {Crlf({"ui_variation=ui_variation=x"}), {"ui_variation=x", "x"}},
+        // The next search starts right after the "="; a value ends where the next key begins.
+        {Crlf({"ui_variation=ui_variation=x"}), {"", "x"}},
+        {Crlf({"ui_variation=A ui_variation=B", "ui_variation=C"}), {"A ", "B", "C"}},
         {"ui_variation=end", {"end"}},
     };
     for (const auto &c : cases)

@@ -1,5 +1,7 @@
 #include "aircraftcfg/FltsimRemoval.h"
 
+#include <algorithm>
+
 namespace skinwell {
 
 namespace {
@@ -38,11 +40,16 @@ std::size_t NextLineStart(std::string_view text, std::size_t at)
 std::vector<std::string> ListUiVariations(std::string_view configText)
 {
     std::vector<std::string> values;
-    for (std::size_t at = configText.find(kUiVariation); at != npos;
-         at = configText.find(kUiVariation, at + kUiVariation.size())) {
+    std::size_t at = configText.find(kUiVariation);
+    while (at != npos) {
         const std::size_t from = at + kUiVariation.size();
-        const std::size_t cr = configText.find('\r', from);
-        values.emplace_back(configText.substr(from, (cr == npos ? configText.size() : cr) - from));
+        const std::size_t next = configText.find(kUiVariation, from);
+        // A value runs to its line's CR, but never into the next "ui_variation=": a line packed with
+        // keys would otherwise list the rest of itself once per key, and the list would grow with
+        // the square of the line.
+        const std::size_t end = std::min(configText.find('\r', from), next);
+        values.emplace_back(configText.substr(from, (end == npos ? configText.size() : end) - from));
+        at = next;
     }
     return values;
 }

@@ -7,7 +7,8 @@
 
 namespace skinwell {
 
-// The "ui_variation=" values of the whole text, in text order (each up to its line's CR).
+// The "ui_variation=" values of the whole text, in text order (each up to its line's CR, or to the
+// next "ui_variation=" where one follows on the same line).
 std::vector<std::string> ListUiVariations(std::string_view configText);
 
 struct RemovedSection {

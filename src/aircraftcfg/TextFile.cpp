@@ -13,6 +13,8 @@ constexpr char kCtrlZ = '\x1a';
 // The position of the first c in [from, to), or to.
 std::size_t FindIn(std::string_view bytes, char c, std::size_t from, std::size_t to)
 {
+    if (from >= to)
+        return to; // also keeps an empty view's null data away from memchr
     const void *hit = std::memchr(bytes.data() + from, c, to - from);
     return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - bytes.data()) : to;
 }
