@@ -132,7 +132,7 @@ TEST(FaultNames, ArchiveEntryNamesLandWhereInstallAndRemovalLook)
 }
 
 // Info-ZIP's zip on Linux (and macOS's archiver) store UTF-8 names without the UTF-8 flag.
-TEST(FaultNames, DISABLED_UnflaggedUtf8EntryNameLandsAsTheSameFolder)
+TEST(FaultNames, UnflaggedUtf8EntryNameLandsAsTheSameFolder)
 {
     InstallFromArchive({"UTF-8 without the flag", "texture." + CafeOnDisk, false, Cafe});
 }

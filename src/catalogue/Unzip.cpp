@@ -62,9 +62,32 @@ EntryKind KindOf(zip_t *za, zip_uint64_t index, const std::string &name)
     return kind;
 }
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
+bool IsUtf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                           : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        const unsigned char second = static_cast<unsigned char>(length > 1 ? text[i + 1] : 0);
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+            (c == 0xF4 && second > 0x8F))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // The entry's name as a program string. Names are bytes: Windows-1252 as the Windows tools
 // write them, unless the entry carries the UTF-8 flag. libzip's strict reading converts an
 // unflagged name from CP437, so a difference from the raw bytes means the flag is not set.
+// Info-ZIP on Linux and macOS's archiver store UTF-8 without the flag; a Windows-1252 name with
+// letters beyond ASCII is almost never well-formed UTF-8, so such a name is read as UTF-8.
 std::string ProgramName(zip_t *za, zip_uint64_t index)
 {
     const char *raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
@@ -72,7 +95,7 @@ std::string ProgramName(zip_t *za, zip_uint64_t index)
         return {};
     std::string rawName(raw);
     const char *strict = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
-    if (strict && rawName != strict)
+    if (strict && rawName != strict && !IsUtf8(rawName))
         return rawName;
     return Utf8ToCp1252(rawName);
 }
