@@ -398,26 +398,22 @@ void TForm1::BuildControls()
 
 void TForm1::ConnectHandlers()
 {
-    // Every handler runs inside RunHandler, so no failure crosses the event loop even when a
-    // handler body does not catch it itself.
-    auto on = [this](void (TForm1::*handler)()) {
-        return [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); };
-    };
+    // Each handler runs its body inside RunHandler itself, so no failure crosses the event loop.
     // activated: raised by the user's choice only, never by the program setting an entry.
-    connect(cb1, &QComboBox::activated, this, on(&TForm1::cb1Change));
-    connect(cb2, &QComboBox::activated, this, on(&TForm1::cb2Change));
-    connect(cb3, &QComboBox::activated, this, on(&TForm1::cb3Change));
-    connect(cb5, &QComboBox::activated, this, on(&TForm1::cb5Change));
-    connect(cb6, &QComboBox::activated, this, on(&TForm1::cb6Change));
-    connect(BitBtn3, &QAbstractButton::clicked, this, on(&TForm1::BitBtn3Click));
-    connect(BitBtn4, &QAbstractButton::clicked, this, on(&TForm1::BitBtn4Click));
-    connect(BitBtn5, &QAbstractButton::clicked, this, on(&TForm1::BitBtn5Click));
-    connect(BitBtn6, &QAbstractButton::clicked, this, on(&TForm1::BitBtn6Click));
-    connect(BitBtn8, &QAbstractButton::clicked, this, on(&TForm1::BitBtn8Click));
-    connect(BitBtn10, &QAbstractButton::clicked, this, on(&TForm1::BitBtn10Click));
-    connect(BitBtn11, &QAbstractButton::clicked, this, on(&TForm1::BitBtn11Click));
-    connect(BitBtn12, &QAbstractButton::clicked, this, on(&TForm1::BitBtn12Click));
-    connect(Image3, &TImage::clicked, this, on(&TForm1::Image3Click));
+    connect(cb1, &QComboBox::activated, this, &TForm1::cb1Change);
+    connect(cb2, &QComboBox::activated, this, &TForm1::cb2Change);
+    connect(cb3, &QComboBox::activated, this, &TForm1::cb3Change);
+    connect(cb5, &QComboBox::activated, this, &TForm1::cb5Change);
+    connect(cb6, &QComboBox::activated, this, &TForm1::cb6Change);
+    connect(BitBtn3, &QAbstractButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(BitBtn4, &QAbstractButton::clicked, this, &TForm1::BitBtn4Click);
+    connect(BitBtn5, &QAbstractButton::clicked, this, &TForm1::BitBtn5Click);
+    connect(BitBtn6, &QAbstractButton::clicked, this, &TForm1::BitBtn6Click);
+    connect(BitBtn8, &QAbstractButton::clicked, this, &TForm1::BitBtn8Click);
+    connect(BitBtn10, &QAbstractButton::clicked, this, &TForm1::BitBtn10Click);
+    connect(BitBtn11, &QAbstractButton::clicked, this, &TForm1::BitBtn11Click);
+    connect(BitBtn12, &QAbstractButton::clicked, this, &TForm1::BitBtn12Click);
+    connect(Image3, &TImage::clicked, this, &TForm1::Image3Click);
 }
 
 // The path field shows the start of a long path, as a freshly filled edit field does.

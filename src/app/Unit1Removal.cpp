@@ -83,8 +83,8 @@ void TForm1::BitBtn6Click()
         }
         // aircraft.cfg is written before anything is deleted, so a failed save deletes nothing.
         SaveTextFile(configPath, RenumberFltsimSections(removed->configText));
-        if (IsOwnTextureFolderValue(removed->textureValue))
-            DeleteTextureFolder(productFolder, removed->textureValue);
+        // A value that names no folder of its own deletes nothing.
+        DeleteTextureFolder(productFolder, removed->textureValue);
 
         ClearList(cb4);
         FillLiveries(cb4, LoadTextFile(configPath));
