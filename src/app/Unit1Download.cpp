@@ -98,9 +98,8 @@ void TForm1::BitBtn8Click()
         }
         std::vector<std::string> packages;
         for (const DirEntry &entry : ListDirectory(temp + "*.")) {
-            if (entry.name == "." || entry.name == ".." || entry.name == *archiveName)
-                continue;
-            packages.push_back(entry.name);
+            if (entry.name != *archiveName)
+                packages.push_back(entry.name);
         }
         if (packages.empty()) {
             emptyTemp();

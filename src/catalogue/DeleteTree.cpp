@@ -17,8 +17,6 @@ bool DeleteDirectoryTree(std::string_view folder, bool resetAttributes, bool sto
         base += '\\';
 
     for (const DirEntry &entry : ListDirectory(base + "*")) {
-        if (entry.name.empty() || entry.name == "." || entry.name == "..")
-            continue;
         std::string path = base + entry.name;
         // A link has no attributes of its own here: changing them would change its target's.
         if (resetAttributes && !entry.isSymlink)

@@ -7,9 +7,8 @@ namespace skinwell {
 std::vector<std::string> ListLocalPackages(std::string_view downloadsFolder)
 {
     std::vector<std::string> names;
-    for (const DirEntry &entry : ListDirectory(std::string(downloadsFolder) + "\\*."))
-        if (entry.name != "." && entry.name != "..")
-            names.push_back(entry.name);
+    for (DirEntry &entry : ListDirectory(std::string(downloadsFolder) + "\\*."))
+        names.push_back(std::move(entry.name));
     return names;
 }
 

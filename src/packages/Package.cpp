@@ -47,8 +47,7 @@ std::string FindLiveryFolder(std::string_view packageFolder)
     // listed after it, must not take its place.
     const std::vector<DirEntry> entries = ListDirectory(folder + "\\*");
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        if (it->isDirectory && !it->isSymlink && it->name != "." && it->name != ".." &&
-            it->name != "installerinfo.txt")
+        if (it->isDirectory && !it->isSymlink && it->name != "installerinfo.txt")
             return it->name;
     }
     throw PackageError("The package \"" + folder + "\" holds no livery folder.");
