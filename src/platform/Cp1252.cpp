@@ -58,6 +58,18 @@ char CodePointToCp1252(char32_t codePoint)
     return '?';
 }
 
+char LowerCp1252(char ch)
+{
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<char>(c + 0x20);
+    if (c == 0x8A || c == 0x8C || c == 0x8E) // Š Œ Ž
+        return static_cast<char>(c + 0x10);
+    if (c == 0x9F) // Ÿ
+        return static_cast<char>(0xFF);
+    return ch;
+}
+
 std::string Utf8ToCp1252(std::string_view text)
 {
     std::string out;

@@ -17,4 +17,8 @@ std::string Utf8ToCp1252(std::string_view text);
 // One Unicode code point to Windows-1252, '?' where it has none.
 char CodePointToCp1252(char32_t codePoint);
 
+// The lower case of one Windows-1252 byte: A-Z, the capitals 0xC0-0xDE (but the sign 0xD7) and
+// the four capitals among 0x80-0x9F; every other byte as it is.
+char LowerCp1252(char c);
+
 } // namespace skinwell
