@@ -46,6 +46,8 @@ QString ProgramToQt(std::string_view text) { return QString::fromStdString(Cp125
 
 std::string QtToProgram(const QString &text) { return Utf8ToCp1252(text.toStdString()); }
 
+std::string ExeFileName() { return QtToProgram(QFileInfo(QCoreApplication::applicationFilePath()).fileName()); }
+
 namespace {
 
 const QColor PanelFace(0xE9, 0xF7, 0xD5);
@@ -515,11 +517,7 @@ void TForm1::ShowError(const std::string &text)
     dialogs_->ShowError(this, Title(), ProgramToQt(ErrorBoxText(text)));
 }
 
-QString TForm1::Title() const
-{
-    QString fileName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return ProgramToQt(ProgramTitle(QtToProgram(fileName)));
-}
+QString TForm1::Title() const { return ProgramToQt(ProgramTitle(ExeFileName())); }
 
 bool TForm1::RunHandler(const std::function<void()> &body)
 {

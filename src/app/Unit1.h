@@ -29,6 +29,10 @@ class TImage;
 QString ProgramToQt(std::string_view text);
 std::string QtToProgram(const QString &text);
 
+// The program's own file name as a program string (the boxes' caption and the HTTP agent come
+// from it); empty when Qt cannot tell it.
+std::string ExeFileName();
+
 // The program-wide strings: empty at start, kept until a handler replaces them, never saved.
 struct SharedState : PackageState {
     std::string AppDir;

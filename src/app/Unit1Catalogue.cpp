@@ -1,7 +1,5 @@
 // The catalogue panel: product and livery lists from the vendor's server, and previews.
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QFrame>
 
 #include "app/CatalogueHttp.h"
@@ -17,9 +15,8 @@ namespace skinwell {
 HttpSettings ProgramHttpSettings()
 {
     HttpSettings settings;
-    QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (!exe.isEmpty())
-        settings.userAgent = QtToProgram(exe);
+    if (std::string exe = ExeFileName(); !exe.empty())
+        settings.userAgent = std::move(exe);
     return settings;
 }
 
