@@ -15,12 +15,6 @@ void TImage::SetPicture(const QImage &picture)
     update();
 }
 
-void TImage::Clear()
-{
-    picture_ = QImage();
-    update();
-}
-
 void TImage::paintEvent(QPaintEvent *)
 {
     if (picture_.isNull())

@@ -12,7 +12,6 @@ class TImage : public QWidget {
 public:
     explicit TImage(QWidget *parent = nullptr);
     void SetPicture(const QImage &picture); // replaces the earlier picture
-    void Clear();
     const QImage &Picture() const { return picture_; }
     bool IsEmpty() const { return picture_.isNull(); }
 

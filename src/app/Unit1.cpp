@@ -2,7 +2,6 @@
 // vendor's pages and the simulator choice.
 #include "app/Unit1.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -135,11 +134,7 @@ private:
     std::vector<std::pair<QLabel *, QSize>> labels_;
 };
 
-QImage Art(const QString &name)
-{
-    QImage image(":/art/" + name);
-    return image;
-}
+QImage Art(const QString &name) { return QImage(":/art/" + name); }
 
 std::string LowerAscii(std::string text)
 {
@@ -535,8 +530,9 @@ bool TForm1::RunHandler(const std::function<void()> &body)
 void TForm1::LoadPicture(TImage *image, const std::string &path)
 {
     // Read by the file's extension, as the picture classes of the Windows program choose their reader.
-    std::string name = path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
-    std::string::size_type dot = name.rfind('.');
+    const std::string::size_type cut = path.find_last_of("\\/");
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    const std::string::size_type dot = name.rfind('.');
     std::string extension = dot == std::string::npos ? std::string() : LowerAscii(name.substr(dot));
     QByteArray format;
     if (extension == ".jpg" || extension == ".jpeg")
