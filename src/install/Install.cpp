@@ -29,12 +29,9 @@ std::string Join(std::string_view folder, std::string_view name)
 // dots and blanks, so ".. " would climb out; such names are refused rather than followed.
 bool IsOneLevelName(std::string_view name)
 {
-    if (name.find_first_of("\\/") != std::string_view::npos)
-        return false;
-    std::size_t end = name.find_last_not_of(". ");
-    if (end == std::string_view::npos)
-        return false; // empty, or dots and blanks alone
-    return true;
+    // Empty, or dots and blanks alone, is no name either.
+    return name.find_first_of("\\/") == std::string_view::npos &&
+           name.find_first_not_of(". ") != std::string_view::npos;
 }
 
 // Copies every file of a listing into the target folder without overwriting; a failed copy
