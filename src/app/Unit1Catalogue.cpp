@@ -3,7 +3,6 @@
 #include <QFrame>
 
 #include "app/CatalogueHttp.h"
-#include "app/Controls.h"
 #include "app/Unit1.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Http.h"
