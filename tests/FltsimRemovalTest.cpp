@@ -111,6 +111,32 @@ TEST(FltsimRemoval, CutsTheChosenSectionWhereverItStands)
          0, "\r\n" + kGeneral, "A"},
         {"BlankAfterTextureKey", Crlf({"[fltsim.0]", "texture= A b ", "ui_variation=A", "description=A", ""}), 0, "",
          " A b "},
+        // Keys after "description=", in any order, belong to the section up to the next header.
+        {"KeysAfterDescription",
+         Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", "description=A", "atc_airline=X", "visual_damage=1", "",
+               "[fltsim.1]", "texture=B", "ui_variation=B", "description=B", "atc_heavy=1"}),
+         0, Crlf({"[fltsim.0]", "texture=B", "ui_variation=B", "description=B", "atc_heavy=1"}), "A"},
+        {"UiVariationAfterDescription", Crlf({"[fltsim.0]", "texture=A", "description=A", "ui_variation=A", ""}) + kGeneral,
+         0, kGeneral, "A"},
+        {"DescriptionBeforeTexture", Crlf({"[fltsim.0]", "description=A", "texture=A", "ui_variation=A"}), 0, "", "A"},
+        {"NoDescription", Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", ""}) + kGeneral, 0, kGeneral, "A"},
+        // Comments and blank lines after the last key stay with what follows; inside the section they go.
+        {"CommentsAfterTheLastKeyStay",
+         Crlf({"[fltsim.0]", "// inside", "texture=A", "ui_variation=A", "", "  ; indented", " \t", "", "// above"}) +
+             kGeneral,
+         0, Crlf({"  ; indented", " \t", "", "// above"}) + kGeneral, "A"},
+        {"CommentAtTheEndOfTheText", kAlpha + Crlf({"[fltsim.1]", "texture=B", "ui_variation=B", "; end"}), 1,
+         kAlpha + Crlf({"; end"}), "B"},
+        // A missing "texture=" gives an empty value, which deletes no folder; the next section's or
+        // a trailing comment's "texture=" is not this section's.
+        {"NoTexture", Crlf({"[fltsim.0]", "ui_variation=A", "description=A", ""}) + kGeneral, 0, kGeneral, ""},
+        {"TextureOnlyInTheNextSection",
+         Crlf({"[fltsim.0]", "ui_variation=A", "[fltsim.1]", "texture=B", "description=B"}), 0,
+         Crlf({"[fltsim.0]", "texture=B", "description=B"}), ""},
+        {"TextureOnlyInATrailingComment", Crlf({"[fltsim.0]", "ui_variation=A", "", "; texture=Old"}) + kGeneral, 0,
+         Crlf({"; texture=Old"}) + kGeneral, ""},
+        {"DescriptionOnlyAfterGeneral", Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", "[General]", "description=X"}),
+         0, Crlf({"[General]", "description=X"}), "A"},
     };
     for (const auto &c : cases) {
         std::string texture;
@@ -118,6 +144,45 @@ TEST(FltsimRemoval, CutsTheChosenSectionWhereverItStands)
         EXPECT_EQ(texture, c.texture) << c.name;
     }
 }
+
+// An aircraft.cfg laid out as real FSX aircraft and hand-added repaints are: keys after
+// "description=", "ui_variation=" before or after it, comment lines and two empty lines between
+// sections, an empty "texture=" for the aircraft's own folder, a Windows-1252 texture value.
+struct RepaintedLivery {
+    int k;
+    int firstLine; // the lines the cut takes, counted from 1
+    int lastLine;
+    std::string texture;
+};
+
+class RepaintedAircraft : public ::testing::TestWithParam<RepaintedLivery> {};
+
+TEST_P(RepaintedAircraft, RemovingALiveryTakesItsWholeSectionAndNothingElse)
+{
+    const RepaintedLivery &c = GetParam();
+    const std::string original = test::ReadFile(test::FixturePath("aircraft-repainted.cfg"));
+    std::vector<std::string> liveries = ListUiVariations(original);
+    ASSERT_EQ(liveries, (std::vector<std::string>{"", "N208PJ", "\"Caf\xe9 Air\"", "Polar"}));
+
+    std::string texture;
+    const std::string result = RemoveAndRenumber(original, c.k, &texture);
+    EXPECT_EQ(result, test::CutLinesAndRenumber(original, c.firstLine, c.lastLine));
+    EXPECT_EQ(texture, c.texture);
+    liveries.erase(liveries.begin() + c.k);
+    EXPECT_EQ(ListUiVariations(result), liveries);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLivery, RepaintedAircraft,
+                         ::testing::Values(
+                             // [fltsim.0] through visual_damage=1 and the first of two empty lines.
+                             RepaintedLivery{0, 7, 28, ""},
+                             // The comment above [fltsim.2] stays with it.
+                             RepaintedLivery{1, 30, 47, "1"}, RepaintedLivery{2, 49, 57, "Caf\xe9"},
+                             // "description=" above "ui_variation=".
+                             RepaintedLivery{3, 58, 64, "Polar"}),
+                         [](const ::testing::TestParamInfo<RepaintedLivery> &info) {
+                             return "k" + std::to_string(info.param.k);
+                         });
 
 TEST(FltsimRemoval, SectionThatCannotBeToldChangesNothing)
 {
@@ -131,17 +196,12 @@ TEST(FltsimRemoval, SectionThatCannotBeToldChangesNothing)
         {"PastTheEnd", kDemo, 3},
         {"InGeneral", kAlpha + Crlf({"[General]", "ui_variation=X"}), 1},
         {"AboveEverySection", Crlf({"; ui_variation=Old"}) + kAlpha, 0},
-        {"NoTexture", Crlf({"[fltsim.0]", "ui_variation=A", "description=A", ""}) + kGeneral, 0},
-        {"NoDescription", Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", ""}) + kGeneral, 0},
-        {"DescriptionBeforeTexture", Crlf({"[fltsim.0]", "description=A", "texture=A", "ui_variation=A"}), 0},
-        // Keys of the next section are not this section's.
-        {"TextureOnlyInTheNextSection", Crlf({"[fltsim.0]", "ui_variation=A", "[fltsim.1]", "texture=B", "description=B"}),
-         0},
-        {"DescriptionOnlyAfterGeneral", Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", "[General]", "description=X"}),
-         0},
-        // The chosen entry would stay behind below the cut.
-        {"UiVariationAfterDescription", Crlf({"[fltsim.0]", "texture=A", "description=A", "ui_variation=A", ""}), 0},
+        {"PastTheLastFltsimSection", kAlpha + kGeneral + Crlf({"[weight_and_balance]", "ui_variation=X"}), 1},
         {"OtherCaseHeader", Crlf({"[FLTSIM.0]", "texture=A", "ui_variation=A", "description=A"}), 0},
+        // A livery commented out below a section: the entry stands after that section's last key and
+        // would outlive its cut, so it lies in no section; the section above must not go in its place.
+        {"InACommentAfterTheSection",
+         kAlpha + Crlf({"// ui_variation=Old", "", "[fltsim.1]", "texture=B", "ui_variation=B", "description=B"}), 1},
     };
     for (const auto &c : cases)
         EXPECT_FALSE(RemoveFltsimSection(c.text, c.k)) << c.name;

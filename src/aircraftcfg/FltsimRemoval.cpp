@@ -9,7 +9,6 @@ namespace {
 constexpr std::string_view kUiVariation = "ui_variation=";
 constexpr std::string_view kFltsim = "[fltsim.";
 constexpr std::string_view kTexture = "texture=";
-constexpr std::string_view kDescription = "description=";
 constexpr std::size_t npos = std::string_view::npos;
 
 // The characters from `from` up to the line end (CR or LF) or the text's end.
@@ -33,6 +32,28 @@ std::size_t NextLineStart(std::string_view text, std::size_t at)
 {
     const std::size_t lf = text.find('\n', at);
     return lf == npos ? text.size() : lf + 1;
+}
+
+// The line from `from` to `next` (the start of the line after it) without its line end.
+std::string_view LineText(std::string_view text, std::size_t from, std::size_t next)
+{
+    std::string_view line = text.substr(from, next - from);
+    if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// Whether a line holds something: it is not empty, not blanks alone, and not a comment ("//" or
+// ";" as its first characters after any blanks).
+bool HoldsSomething(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == npos)
+        return false;
+    const std::string_view rest = line.substr(first);
+    return !rest.starts_with("//") && !rest.starts_with(';');
 }
 
 } // namespace
@@ -85,22 +106,29 @@ std::optional<RemovedSection> RemoveFltsimSection(std::string_view configText, i
     const std::size_t nextHeader = configText.find("\n[", headerEnd - 1);
     const std::size_t limit = nextHeader == npos ? configText.size() : nextHeader + 1;
 
-    const std::string_view section = configText.substr(0, limit);
-    const std::size_t texture = section.find(kTexture, header + 1);
-    const std::size_t description = section.find(kDescription, header + 1);
-    if (texture == npos || description == npos || description < texture)
+    // Keys may follow "description=" in any number and order, so the section ends with its last
+    // line that holds something. Comments and empty lines after that line are left in place: a
+    // comment standing there introduces what follows (a repainter's note above the next section).
+    std::size_t sectionEnd = headerEnd;
+    for (std::size_t line = headerEnd; line < limit;) {
+        const std::size_t next = NextLineStart(configText, line);
+        if (HoldsSomething(LineText(configText, line, next)))
+            sectionEnd = next;
+        line = next;
+    }
+    // A chosen entry in those comments would outlive the cut; it belongs to no livery section.
+    if (chosen >= sectionEnd)
         return std::nullopt;
 
-    // The cut: the header through the description line, and one empty line after it if there is one.
-    // A chosen entry below the description line would outlive the cut, so that is no section either.
-    std::size_t cutEnd = NextLineStart(configText, description);
-    if (chosen >= cutEnd)
-        return std::nullopt;
+    // The cut: the section and the one empty line (CR LF alone) after it, if there is one.
+    std::size_t cutEnd = sectionEnd;
     if (configText.substr(cutEnd, 2) == "\r\n")
         cutEnd += 2;
 
     RemovedSection removed;
-    removed.textureValue = std::string(RestOfLine(configText, texture + kTexture.size()));
+    const std::size_t texture = configText.substr(0, sectionEnd).find(kTexture, header + 1);
+    if (texture != npos)
+        removed.textureValue = std::string(RestOfLine(configText, texture + kTexture.size()));
     removed.configText.reserve(configText.size() - (cutEnd - header));
     removed.configText.append(configText.substr(0, header));
     removed.configText.append(configText.substr(cutEnd));

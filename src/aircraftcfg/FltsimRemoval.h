@@ -13,14 +13,16 @@ std::vector<std::string> ListUiVariations(std::string_view configText);
 
 struct RemovedSection {
     std::string configText;   // the text without the section
-    std::string textureValue; // the characters after the section's "texture=", up to the line end
+    std::string textureValue; // the characters after the section's "texture=", up to the line end;
+                              // empty when the section has none
 };
 
-// Removes the section that holds the k-th "ui_variation=" (k counted from 0): from the last line
-// beginning with "[fltsim." before it through its first "description=" line and one empty separator
-// line. nullopt, with nothing changed, when that section cannot be told: k out of range, the
-// occurrence outside any [fltsim. section, no "texture=" or "description=" inside it, or
-// "description=" before "texture=".
+// Removes the section that holds the k-th "ui_variation=" (k counted from 0). The section is headed
+// by the last line beginning with "[fltsim." at or above that occurrence and ends with its last line
+// that holds something (not empty, not blanks alone, not a "//" or ";" comment) before the next line
+// beginning with "["; the cut takes it and the one empty line after it, if there is one. nullopt,
+// with nothing changed, when there is no k-th occurrence or it lies in no [fltsim. section (above
+// the first one, in another kind of section, or in the comments after a section's last line).
 std::optional<RemovedSection> RemoveFltsimSection(std::string_view configText, int k);
 
 // Every "[fltsim." of the text, in text order, gets the number 0, 1, 2, ... in place of the

@@ -1,5 +1,6 @@
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -144,6 +145,26 @@ std::string Crlf(std::initializer_list<std::string_view> lines)
         text += "\r\n";
     }
     return text;
+}
+
+std::string CutLinesAndRenumber(std::string_view text, int first, int last)
+{
+    std::string result;
+    int number = 1;
+    int header = 0;
+    for (std::size_t at = 0; at < text.size(); ++number) {
+        const std::size_t end = std::min(text.find("\r\n", at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 2;
+        if (number >= first && number <= last)
+            continue;
+        if (line.starts_with("[fltsim."))
+            result += "[fltsim." + std::to_string(header++) + "]";
+        else
+            result += line;
+        result += "\r\n";
+    }
+    return result;
 }
 
 } // namespace skinwell::test

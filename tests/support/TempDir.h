@@ -74,5 +74,9 @@ std::string ReadFile(const std::filesystem::path &path);
 std::filesystem::path FixturePath(const std::string &name);
 // Each line followed by CR LF.
 std::string Crlf(std::initializer_list<std::string_view> lines);
+// An aircraft.cfg text (CR LF lines) without its lines first to last (counted from 1), and every
+// remaining line that begins with "[fltsim." made "[fltsim.N]", N counting those lines from 0: what
+// cutting one section and renumbering leaves of a file whose headers stand alone on their lines.
+std::string CutLinesAndRenumber(std::string_view text, int first, int last);
 
 } // namespace skinwell::test
