@@ -215,6 +215,18 @@ private slots:
         for (const auto &u : unsafe)
             QTest::newRow(u.name) << bytes(Section(0, "Alpha") + Section(1, "X", u.value) + General) << 1
                                   << bytes(Section(0, "Alpha") + General) << Names({"Alpha"}) << QString();
+        // The section runs to the next header whatever its keys' order; without "texture=" no
+        // folder goes, and the next section's "texture=" is not this one's.
+        QTest::newRow("keys after description")
+            << bytes(Crlf({"[fltsim.0]", "texture=Alpha", "description=A", "ui_variation=Alpha", "atc_heavy=1", "",
+                           "[fltsim.1]", "texture=Bravo", "ui_variation=Bravo", "description=B"}))
+            << 0 << bytes(Crlf({"[fltsim.0]", "texture=Bravo", "ui_variation=Bravo", "description=B"}))
+            << Names({"Bravo"}) << "texture.Alpha";
+        QTest::newRow("no texture") << bytes(Crlf({"[fltsim.0]", "ui_variation=Alpha", "description=A", ""}) + General)
+                                    << 0 << bytes(General) << QStringList{} << QString();
+        QTest::newRow("keys in the next section")
+            << bytes(Crlf({"[fltsim.0]", "ui_variation=Alpha", "[fltsim.1]", "texture=Bravo", "description=B"})) << 0
+            << bytes(Crlf({"[fltsim.0]", "texture=Bravo", "description=B"})) << QStringList{} << QString();
     }
     void removesTheChosenLivery()
     {
@@ -243,6 +255,46 @@ private slots:
         QVERIFY(fs::exists(Aircraft() / "ZVR_Other" / "texture.Bravo" / "a.bmp"));
     }
 
+    // Each livery of an aircraft laid out as real FSX repaints are: the written file is the original
+    // without the section's lines, renumbered; only that livery's folder goes. [fltsim.0]'s empty
+    // "texture=" deletes nothing (the aircraft's own texture folder stays), and the Windows-1252
+    // "texture=Caf\xe9" of [fltsim.2] deletes the folder whose name is "texture.Café" on disk.
+    void removesEachLiveryOfARepaintedAircraft_data()
+    {
+        QTest::addColumn<int>("k");
+        QTest::addColumn<int>("firstLine");
+        QTest::addColumn<int>("lastLine");
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("aircraft's own") << 0 << 7 << 28 << QString();
+        QTest::newRow("N208PJ") << 1 << 30 << 47 << "texture.1";
+        QTest::newRow("Café Air") << 2 << 49 << 57 << "texture.Café";
+        QTest::newRow("Polar") << 3 << 58 << 64 << "texture.Polar";
+    }
+    void removesEachLiveryOfARepaintedAircraft()
+    {
+        QFETCH(int, k);
+        QFETCH(int, firstLine);
+        QFETCH(int, lastLine);
+        QFETCH(QString, gone);
+
+        const std::string original = test::ReadFile(test::FixturePath("aircraft-repainted.cfg"));
+        const std::initializer_list<std::string> folders = {"texture", "texture.1", "texture.Café", "texture.Polar"};
+        LayProduct(original, folders);
+        OpenProduct();
+        QStringList liveries = Names({"", "N208PJ", "\"Café Air\"", "Polar"});
+        QCOMPARE(Items(form_->cb4), liveries);
+        Remove(k);
+
+        QCOMPARE(dialogs_.Texts(), QStringList{Removed});
+        QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())),
+                 QByteArray::fromStdString(test::CutLinesAndRenumber(original, firstLine, lastLine)));
+        liveries.removeAt(k);
+        QCOMPARE(Items(form_->cb4), liveries);
+        for (const std::string &folder : folders)
+            QCOMPARE(fs::exists(Product() / folder), folder != gone.toStdString());
+        QVERIFY(fs::exists(Product() / "texture" / "a.bmp"));
+    }
+
     void liveryThatCannotBeToldChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("config");
@@ -250,14 +302,10 @@ private slots:
         auto bytes = [](const std::string &text) { return QByteArray::fromStdString(text); };
         QTest::newRow("no liveries, nothing selected") << bytes(General) << -1;
         QTest::newRow("in [General]") << bytes(Section(0, "Alpha") + Crlf({"[General]", "ui_variation=Bravo"})) << 1;
-        QTest::newRow("no texture") << bytes(Crlf({"[fltsim.0]", "ui_variation=Alpha", "description=A", ""}) + General)
-                                    << 0;
-        QTest::newRow("no description") << bytes(Crlf({"[fltsim.0]", "texture=Alpha", "ui_variation=Alpha", ""}) + General)
-                                        << 0;
-        QTest::newRow("description first")
-            << bytes(Crlf({"[fltsim.0]", "description=A", "texture=Alpha", "ui_variation=Alpha", ""}) + General) << 0;
-        QTest::newRow("keys in the next section")
-            << bytes(Crlf({"[fltsim.0]", "ui_variation=Alpha", "[fltsim.1]", "texture=Bravo", "description=B"})) << 0;
+        QTest::newRow("above every section") << bytes(Crlf({"; ui_variation=Old"}) + Section(0, "Alpha")) << 0;
+        // Commented out below Alpha's section: Alpha must not go in its place.
+        QTest::newRow("in a comment after a section")
+            << bytes(Section(0, "Alpha") + Crlf({"//ui_variation=Old", "//texture=Bravo"}) + General) << 1;
     }
     void liveryThatCannotBeToldChangesNothing()
     {
