@@ -1,12 +1,16 @@
 // Removing a livery's section from an arbitrary aircraft.cfg text (as LoadTextFile gives it).
 //
-// 1. For every list position k: either nothing is removed (nullopt) or the result is the old text
-//    with one cut taken out, and that cut is the section's own lines: it starts at a line that
-//    begins with "[fltsim.", holds the k-th "ui_variation=", no other of its lines begins with
-//    "[", its first "texture=" comes before its first "description=", and it ends with that
-//    description line, or with it and one empty line.
+// 1. For every list position k: the text outside the cut is unchanged, and no line of the chosen
+//    section that holds something (not empty, not blanks alone, not a "//" or ";" comment)
+//    survives. The cut is one piece: it begins at a line that begins with "[fltsim.", holds the
+//    k-th "ui_variation=", has no other line beginning with "[", and ends with the section's last
+//    line that holds something and at most one empty line; the comments and blank lines after
+//    that stay. The texture value is read from the cut's lines. Nothing is removed (nullopt) only
+//    when there is no k-th entry or it lies in no [fltsim. section: above every header, under
+//    another header, or in the comments after its section's last line.
 // 2. Installing a well-formed descriptor and removing it again gives the old text back, plus the
-//    one empty line that insertion puts in front of the section and removal does not take away.
+//    one empty line that insertion puts in front of the section and removal does not take away,
+//    where nothing that holds something follows the insertion point before the next header.
 //
 // Input: the cfg text, optionally followed by a NUL and lines that become the descriptor's
 // texture, ui_variation and description values and further key lines.
@@ -25,6 +29,7 @@ using namespace skinwell;
 namespace {
 
 constexpr std::string_view UiKey = "ui_variation=";
+constexpr std::size_t npos = std::string_view::npos;
 
 std::vector<std::size_t> UiPositions(std::string_view text)
 {
@@ -36,32 +41,84 @@ std::vector<std::size_t> UiPositions(std::string_view text)
 
 bool LineStart(std::string_view text, std::size_t at) { return at == 0 || text[at - 1] == '\n'; }
 
+// The start of the line after the one that begins at `at`, or the text's end.
+std::size_t NextLine(std::string_view text, std::size_t at)
+{
+    const std::size_t lf = text.find('\n', at);
+    return lf == npos ? text.size() : lf + 1;
+}
+
+// The line that begins at `at`, without its CR LF (or LF).
+std::string_view Line(std::string_view text, std::size_t at)
+{
+    std::string_view line = text.substr(at, NextLine(text, at) - at);
+    if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// Not empty, not blanks alone, not a comment.
+bool HoldsSomething(std::string_view line)
+{
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    return !line.empty() && !line.starts_with("//") && !line.starts_with(";");
+}
+
+// Whether the lines from `at` up to the next line beginning with "[" (or the end) all hold nothing.
+bool NothingBeforeNextHeader(std::string_view text, std::size_t at)
+{
+    for (; at < text.size() && text[at] != '['; at = NextLine(text, at))
+        if (HoldsSomething(Line(text, at)))
+            return false;
+    return true;
+}
+
+// Whether the occurrence at ui lies in a [fltsim. section: the nearest line at or above it that
+// begins with "[" begins with "[fltsim.", and a line that holds something follows it (or is its own).
+bool InFltsimSection(std::string_view text, std::size_t ui)
+{
+    std::size_t line = ui;
+    while (!LineStart(text, line))
+        --line;
+    std::size_t header = npos;
+    for (std::size_t at = 0; at <= line; at = NextLine(text, at))
+        if (text[at] == '[')
+            header = at;
+    if (header == npos || !text.substr(header).starts_with("[fltsim."))
+        return false;
+    return header == line || !NothingBeforeNextHeader(text, line);
+}
+
 // Whether text[from, to) is a section cut as described above, for the occurrence at ui.
 bool IsSectionCut(std::string_view text, std::size_t from, std::size_t to, std::size_t ui, std::string_view texture)
 {
     const std::string_view cut = text.substr(from, to - from);
-    if (!LineStart(text, from) || !cut.starts_with("[fltsim."))
+    if (!LineStart(text, from) || !cut.starts_with("[fltsim.") || (to != text.size() && !LineStart(text, to)))
         return false;
     if (ui < from || ui + UiKey.size() > to)
         return false;
-    if (to != text.size() && text[to - 1] != '\n')
-        return false;
-    for (std::size_t i = 1; i < cut.size(); ++i)
-        if (cut[i - 1] == '\n' && cut[i] == '[')
+    // The section's lines: every one but the first begins with something other than "[".
+    std::size_t sectionEnd = NextLine(cut, 0);
+    for (std::size_t at = sectionEnd; at < cut.size(); at = NextLine(cut, at)) {
+        if (cut[at] == '[')
             return false;
-    const std::size_t tex = cut.find("texture=", 1);
-    const std::size_t desc = cut.find("description=", 1);
-    if (tex == std::string_view::npos || desc == std::string_view::npos || desc < tex)
+        if (HoldsSomething(Line(cut, at)))
+            sectionEnd = NextLine(cut, at);
+    }
+    // After its last line that holds something, at most the one empty line (CR LF alone).
+    if (sectionEnd != cut.size() && cut.substr(sectionEnd) != "\r\n")
         return false;
-    const std::size_t texEnd = cut.find('\r', tex);
-    if (cut.substr(tex + 8, texEnd == std::string_view::npos ? std::string_view::npos : texEnd - tex - 8) != texture)
+    // Nothing of the section stays behind the cut.
+    if (!NothingBeforeNextHeader(text, to))
         return false;
-    // After the description line's end, at most one empty line.
-    const std::size_t descEnd = cut.find("\r\n", desc);
-    if (descEnd == std::string_view::npos)
-        return to == text.size();
-    const std::string_view rest = cut.substr(descEnd + 2);
-    return rest.empty() || rest == "\r\n";
+    const std::size_t tex = cut.substr(0, sectionEnd).find("texture=", 1);
+    if (tex == npos)
+        return texture.empty();
+    const std::size_t texEnd = cut.find_first_of("\r\n", tex);
+    return cut.substr(tex + 8, (texEnd == npos ? cut.size() : texEnd) - tex - 8) == texture;
 }
 
 void CheckEveryPosition(const std::string &text)
@@ -74,6 +131,8 @@ void CheckEveryPosition(const std::string &text)
             FUZZ_CHECK(!removed);
             continue;
         }
+        const std::size_t chosen = ui[static_cast<std::size_t>(k)];
+        FUZZ_CHECK(removed.has_value() == InFltsimSection(text, chosen));
         if (!removed)
             continue;
         const std::string &out = removed->configText;
@@ -88,7 +147,7 @@ void CheckEveryPosition(const std::string &text)
         FUZZ_CHECK(prefix + suffix >= out.size()); // one contiguous cut, the rest untouched
         bool found = false;
         for (std::size_t from = out.size() - suffix; from <= prefix && !found; ++from)
-            found = IsSectionCut(text, from, from + cutSize, ui[static_cast<std::size_t>(k)], removed->textureValue);
+            found = IsSectionCut(text, from, from + cutSize, chosen, removed->textureValue);
         FUZZ_CHECK(found);
     }
 }
@@ -127,6 +186,11 @@ void CheckInstallThenRemove(const std::string &config, std::string_view material
     const std::optional<RemovedSection> removed = RemoveFltsimSection(inserted.configText, k);
     FUZZ_CHECK(removed);
     FUZZ_CHECK(removed->textureValue == texture);
+    // Lines that hold something between the insertion point and the next header become part of the
+    // new section (as they would of any section above them), and go with it.
+    FUZZ_CHECK(removed->configText.starts_with(config.substr(0, at) + "\r\n\r\n"));
+    if (!NothingBeforeNextHeader(std::string_view(config).substr(at), 0))
+        return;
     const bool emptyLineFollows = config.compare(at, 2, "\r\n") == 0;
     const std::string expected =
         config.substr(0, at) + "\r\n\r\n" + config.substr(emptyLineFollows ? at + 2 : at);
