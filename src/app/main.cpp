@@ -1,11 +1,24 @@
 // Skinwell: installs, removes and downloads liveries of the vendor's add-on aircraft for FS9 and FSX.
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 
 #include "app/Unit1.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // How the desktop knows the program: the window class (the desktop entry's StartupWMClass),
+    // the desktop entry's name (task bars take the entry's icon and name by it) and the window's
+    // icon, drawn with the rest of the artwork in every size there is of it.
+    QApplication::setApplicationName("Skinwell");
+    QGuiApplication::setDesktopFileName(SKINWELL_APP_ID);
+    QIcon icon;
+    const QDir art(":/art");
+    for (const QString &name : art.entryList({"icon-*.png"}))
+        icon.addFile(art.filePath(name));
+    QApplication::setWindowIcon(icon);
+
     skinwell::TForm1 form;
     form.show();
     return app.exec();

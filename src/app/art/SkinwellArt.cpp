@@ -1,6 +1,7 @@
 // Draws the window's artwork into a folder: the backdrop, the vendor's logo, the title, the button
-// faces, the combo arrow, the check box tick and the default livery picture.
-// Run at build time on the offscreen platform: SkinwellArt <output folder>
+// faces, the combo arrow, the check box tick, the default livery picture and the program's icons.
+// Run at build time on the offscreen platform: SkinwellArt <output folder> [icon size ...]
+// (icon-<size>.png for each size given).
 #include <QDir>
 #include <QFont>
 #include <QFontMetrics>
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -115,15 +117,10 @@ void DrawField(QPainter &p, QPoint origin, QSize size)
     Q_UNUSED(size);
 }
 
-void DrawLogo(QPainter &p, QPoint at)
+// The emblem: an olive disc with a white airliner climbing through it, in a white ring and a thin
+// dark olive one; the logo and the program's icons show it.
+void DrawEmblem(QPainter &p, const QRectF &disc)
 {
-    p.save();
-    p.translate(at);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-
-    // The emblem: an olive disc with a white airliner climbing through it.
-    QRectF disc(18, 14, 92, 92);
     QRadialGradient discFill(disc.center() - QPointF(14, 16), 70);
     discFill.setColorAt(0, LightOlive);
     discFill.setColorAt(1, DarkOlive);
@@ -143,6 +140,15 @@ void DrawLogo(QPainter &p, QPoint at)
     p.setBrush(Qt::white);
     p.drawPath(Airliner());
     p.restore();
+}
+
+void DrawLogo(QPainter &p, QPoint at)
+{
+    p.save();
+    p.translate(at);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    DrawEmblem(p, QRectF(18, 14, 92, 92));
 
     // ZVR in heavy slanted capitals.
     QFont big = SansFont(70, QFont::Black, true);
@@ -434,6 +440,20 @@ QImage Thumbnail()
     return image;
 }
 
+// The program's icon, size x size pixels: the emblem alone on a transparent ground, drawn on a
+// 100-unit square so that its outer ring (radius 46 + 2.5 and half a pen) just fits.
+QImage Icon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double scale = size / 100.0;
+    p.scale(scale, scale);
+    DrawEmblem(p, QRectF(4, 4, 92, 92));
+    return image;
+}
+
 bool Save(const QImage &image, const QDir &dir, const QString &name, const char *format, int quality = -1)
 {
     QString path = dir.filePath(name);
@@ -449,9 +469,19 @@ bool Save(const QImage &image, const QDir &dir, const QString &name, const char 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: SkinwellArt <output folder>\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: SkinwellArt <output folder> [icon size ...]\n");
         return 2;
+    }
+    std::vector<int> iconSizes;
+    for (int i = 2; i < argc; ++i) {
+        bool number = false;
+        int size = QString::fromLocal8Bit(argv[i]).toInt(&number);
+        if (!number || size < 1 || size > 1024) {
+            std::fprintf(stderr, "SkinwellArt: %s is not an icon size\n", argv[i]);
+            return 2;
+        }
+        iconSizes.push_back(size);
     }
     QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!dir.mkpath(".")) {
@@ -467,5 +497,7 @@ int main(int argc, char *argv[])
               Save(HelpButton(), dir, "help.png", "PNG") && Save(CloseButton(), dir, "close.png", "PNG") &&
               Save(ComboArrow(), dir, "arrow.png", "PNG") && Save(Tick(), dir, "tick.png", "PNG") &&
               Save(Thumbnail(), dir, "thumbnail.jpg", "JPEG", 92);
+    for (int size : iconSizes)
+        ok = ok && Save(Icon(size), dir, QString("icon-%1.png").arg(size), "PNG");
     return ok ? 0 : 1;
 }
