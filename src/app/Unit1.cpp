@@ -211,8 +211,10 @@ void TForm1::BuildControls()
 
     setObjectName("Form1");
     setWindowTitle("Skinwell");
-    // A tool window with only a close box, fixed size.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A top-level window with only a close box, fixed size. On Windows the program's tool window
+    // has a task-bar button of its own; on Linux only a normal window gets one (and a place in
+    // Alt+Tab), since window managers leave tool windows out of both.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(700, 500);
     move(192, 114);

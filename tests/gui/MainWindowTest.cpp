@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <filesystem>
 #include <memory>
@@ -438,10 +439,17 @@ private slots:
         QCOMPARE(form->minimumSize(), QSize(700, 500));
         QCOMPARE(form->maximumSize(), QSize(700, 500));
         QCOMPARE(form->pos(), QPoint(192, 114));
+        // A normal top-level window of its own, which task bars and Alt+Tab list (a tool window
+        // is left out of both on Linux), with a caption and only the close box.
         Qt::WindowFlags flags = form->windowFlags();
-        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+        QVERIFY(form->isWindow() && !form->parentWidget());
+        QVERIFY(form->windowHandle() && !form->windowHandle()->transientParent());
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowTitleHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                           Qt::WindowContextHelpButtonHint | Qt::WindowStaysOnTopHint)));
         QCOMPARE(form->style()->name().toLower(), QString("windows"));
 
         // Pictures at their natural sizes.
