@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# The installed Skinwell as a user meets it. The build folder is installed into a staging folder
+# (DESTDIR) under a prefix of its own, both with blanks in their names; the installed files are
+# exactly the program's, and the desktop entry and metadata validate. Then the command of the
+# desktop entry starts the program on a virtual screen under a window manager, with HOME an empty
+# folder (a blank in its name too) and XDG_DATA_HOME unset:
+#   - the working folder appears with empty downloads, temp and images and the default thumbnail.jpg;
+#   - the main window opens and no box before it; it is a normal window that the task bar lists,
+#     of a fixed size, with a close box only, and the desktop entry's window class and icons;
+#   - a second start leaves a package put into downloads and a changed thumbnail.jpg as they are;
+#   - a start on a package without its descriptor does show an error box, and it is noticed.
+# Usage: InstalledStartTest.sh <build folder> <desktop id> <art folder> <icon size>...
+set -euo pipefail
+
+build=$1 id=$2 art=$3
+shift 3
+icon_sizes=("$@")
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+for tool in Xvfb openbox xdotool xprop xwininfo desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps installs it)"
+done
+
+scratch=$(mktemp -d)
+pids=()
+app=""
+cleanup() {
+  local pid
+  for pid in $app "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+echo "== installing into a staging folder"
+stage="$scratch/stage dir"
+prefix="/opt/sky well"
+DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
+root=$stage$prefix
+
+expected=(
+  "./bin/skinwell"
+  "./libexec/skinwell/Skinwell"
+  "./share/applications/$id.desktop"
+  "./share/metainfo/$id.metainfo.xml"
+  "./share/skinwell/thumbnail.jpg"
+)
+for size in "${icon_sizes[@]}"; do
+  expected+=("./share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+installed=$(cd "$stage" && find . ! -type d | sort)
+wanted=$(printf '%s\n' "${expected[@]/#./.$prefix}" | sort)
+[[ "$installed" == "$wanted" ]] ||
+  fail "the installed files are not the program's own; diff (- wanted, + installed):
+$(diff <(echo "$wanted") <(echo "$installed") || true)"
+[[ -x "$root/bin/skinwell" && -x "$root/libexec/skinwell/Skinwell" ]] || fail "the command or the program is not executable"
+
+# Each icon is a PNG picture of its size (the width and height stand at bytes 16 to 23).
+for size in "${icon_sizes[@]}"; do
+  icon="$root/share/icons/hicolor/${size}x${size}/apps/$id.png"
+  [[ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" == "89504e470d0a1a0a" ]] || fail "$icon is not a PNG picture"
+  read -r width height < <(od -An -tu4 --endian=big -j16 -N8 "$icon")
+  [[ "$width $height" == "$size $size" ]] || fail "$icon is $width x $height pixels, not $size x $size"
+done
+
+echo "== validating the desktop entry and the metadata"
+desktop=$root/share/applications/$id.desktop
+metainfo=$root/share/metainfo/$id.metainfo.xml
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+[[ "$(entry Icon)" == "$id" ]] || fail "the desktop entry's Icon is not $id"
+grep -q "<id>$id</id>" "$metainfo" || fail "the metadata's id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+  fail "the metadata does not launch $id.desktop"
+command=$(entry Exec)
+[[ "$command" == skinwell ]] || fail "the desktop entry starts '$command', not the command skinwell"
+
+echo "== a virtual screen with a window manager"
+exec 3>"$scratch/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 300); do
+  [[ -s "$scratch/display" ]] && break
+  kill -0 "${pids[0]}" 2>/dev/null || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+  sleep 0.1
+done
+[[ -s "$scratch/display" ]] || fail "Xvfb gave no display"
+export DISPLAY=:$(head -n 1 "$scratch/display")
+openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  kill -0 "${pids[1]}" 2>/dev/null || break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+  fail "openbox did not start on $DISPLAY: $(cat "$scratch/openbox.log");" \
+    "Xvfb $(kill -0 "${pids[0]}" 2>/dev/null && echo runs || echo "has ended"): $(cat "$scratch/xvfb.log")"
+
+runtime=$scratch/runtime
+mkdir -m 700 "$runtime"
+# Starts the desktop entry's command as a user whose home is $1: none of this session's XDG
+# folders, Wine prefix, Qt settings or desktop bus reach it.
+start() {
+  env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_DATA_DIRS \
+    -u XDG_CONFIG_DIRS -u WINEPREFIX -u DBUS_SESSION_BUS_ADDRESS -u SESSION_MANAGER \
+    -u QT_QPA_PLATFORM -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_PLUGIN_PATH -u QT_SCALE_FACTOR \
+    -u QT_SCREEN_SCALE_FACTORS -u QT_FONT_DPI -u WAYLAND_DISPLAY \
+    HOME="$1" XDG_RUNTIME_DIR="$runtime" PATH="$root/bin:$PATH" "$command" >"$scratch/skinwell.log" 2>&1 &
+  app=$!
+}
+
+# The program's windows that are on the screen, one "id width height title" line each.
+shown_windows() {
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    local info
+    info=$(xwininfo -id "$window") || continue
+    echo "$window $(sed -n 's/^ *Width: //p' <<<"$info") $(sed -n 's/^ *Height: //p' <<<"$info") $(xdotool getwindowname "$window")"
+  done
+}
+
+# Waits for the first window of the program and prints what is shown then.
+first_windows() {
+  local shown=""
+  for _ in $(seq 600); do
+    shown=$(shown_windows)
+    [[ -n "$shown" ]] && break
+    kill -0 "$app" 2>/dev/null || fail "skinwell ended before it showed a window: $(cat "$scratch/skinwell.log")"
+    sleep 0.1
+  done
+  [[ -n "$shown" ]] || fail "skinwell showed no window within a minute: $(cat "$scratch/skinwell.log")"
+  echo "$shown"
+}
+
+# Waits until the main window is the one window on the screen and prints its id. The error box
+# of a failing start step opens before the main window does, so a first window that is not the
+# 700 x 500 main window fails the test.
+main_window() {
+  local shown
+  shown=$(first_windows)
+  [[ $(wc -l <<<"$shown") -eq 1 && "$shown" =~ ^([0-9]+)\ 700\ 500\ Skinwell$ ]] ||
+    fail "skinwell showed other windows than its main window (a box at start?):
+$shown"
+  echo "${BASH_REMATCH[1]}"
+}
+
+# Waits for the program to end after it was told to close and checks that it ended well. A box
+# still open keeps it from closing, and the test fails naming what is on the screen.
+ended() {
+  for _ in $(seq 600); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$app" 2>/dev/null; then
+    fail "skinwell did not end within a minute of being closed; on the screen:
+$(shown_windows)"
+  fi
+  local status=0
+  wait "$app" || status=$?
+  app=""
+  [[ $status -eq 0 ]] || fail "skinwell ended with status $status: $(cat "$scratch/skinwell.log")"
+}
+
+home="$scratch/home of a user"
+mkdir "$home"
+work=$home/.local/share/skinwell
+
+echo "== first start, in an empty home"
+start "$home"
+window=$(main_window)
+for folder in downloads temp images; do
+  [[ -d "$work/$folder" ]] || fail "the working folder has no $folder"
+  [[ -z "$(ls -A "$work/$folder")" ]] || fail "$work/$folder is not empty"
+done
+cmp -s "$work/thumbnail.jpg" "$root/share/skinwell/thumbnail.jpg" || fail "thumbnail.jpg is not the default picture"
+[[ $(ls -A "$work" | sort | tr '\n' ' ') == "downloads images temp thumbnail.jpg " ]] ||
+  fail "the working folder holds more than it should: $(ls -A "$work")"
+
+# What the window tells the window manager and the task bar.
+props=$(xprop -len 100000000 -id "$window")
+prop() { grep -E "^$1\(" <<<"$props" | head -n 1 | sed 's/^[^=:]*[=:] *//' || true; }
+[[ "$(prop _NET_WM_WINDOW_TYPE)" == "_NET_WM_WINDOW_TYPE_NORMAL" ]] ||
+  fail "the window's type is '$(prop _NET_WM_WINDOW_TYPE)', not a normal window"
+for state in _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER; do
+  ! grep -q "$state" <<<"$props" || fail "the window asks for $state"
+done
+! grep -q '^WM_TRANSIENT_FOR' <<<"$props" || fail "the window is transient for another one"
+[[ "$(prop WM_CLASS)" == "\"Skinwell\", \"$(entry StartupWMClass)\"" ]] ||
+  fail "the window class $(prop WM_CLASS) is not the desktop entry's StartupWMClass $(entry StartupWMClass)"
+grep -q 'program specified minimum size: 700 by 500' <<<"$props" &&
+  grep -q 'program specified maximum size: 700 by 500' <<<"$props" || fail "the window's size is not fixed at 700 x 500"
+# Motif hints: flags, functions, decorations. Functions: close 0x20, minimize 0x08, maximize 0x10;
+# decorations: minimize 0x20, maximize 0x40.
+read -r _ functions decorations _ <<<"$(prop _MOTIF_WM_HINTS | tr -d ,)"
+((functions & 0x20)) || fail "the window offers no close"
+((!(functions & 0x18) && !(decorations & 0x60))) || fail "the window asks for a minimize or maximize box"
+allowed=$(prop _NET_WM_ALLOWED_ACTIONS)
+[[ "$allowed" == *_NET_WM_ACTION_CLOSE* ]] || fail "the window manager does not let the window close"
+[[ "$allowed" != *_NET_WM_ACTION_RESIZE* && "$allowed" != *_NET_WM_ACTION_MAXIMIZE* ]] ||
+  fail "the window manager lets the window be resized or maximized: $allowed"
+for size in "${icon_sizes[@]}"; do
+  grep -q "Icon ($size x $size)" <<<"$props" || fail "the window's icon has no $size x $size picture"
+done
+
+# Closed with the program's own close button (BitBtn4, top right of the client area).
+xdotool mousemove --window "$window" 685 12 click 1
+ended
+
+echo "== second start, with a package in downloads and a picture of the user's own"
+package=$work/downloads/Skylark_House
+mkdir -p "$package/texture.House"
+printf '[fltsim.xx]\r\ntitle=ZVR Skylark 200 House colours\r\ntexture=House\r\nui_variation=House colours 2008\r\nproductfolder=Skylark-200\r\n' \
+  >"$package/installerinfo.txt"
+printf 'not a real texture' >"$package/texture.House/skylark_t.bmp"
+# Another valid JPEG, so that the package (which brings no picture) shows it without an error.
+cp "$art/title.jpg" "$work/thumbnail.jpg"
+echo "kept" >"$work/images/kept.jpg"
+echo "kept" >"$work/temp/kept.txt"
+snapshot() { (cd "$work" && find . -printf '%y %m %s %p\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+before=$(snapshot)
+start "$home"
+window=$(main_window)
+# Closed through the window manager, as the caption bar's close box and Alt+F4 do.
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+ended
+after=$(snapshot)
+[[ "$before" == "$after" ]] || fail "the second start changed the working folder:
+$(diff <(echo "$before") <(echo "$after") || true)"
+
+echo "== a start whose first package has no descriptor shows an error box, and it is noticed"
+other="$scratch/home of another user"
+mkdir -p "$other/.local/share/skinwell/downloads/Broken/texture.Broken"
+start "$other"
+shown=$(first_windows)
+(main_window >/dev/null 2>&1) && fail "the box at start went unnoticed: $shown"
+box=${shown%% *}
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+window=$(main_window)
+xdotool mousemove --window "$window" 685 12 click 1
+ended
+[[ -f "$other/.local/share/skinwell/thumbnail.jpg" && -d "$other/.local/share/skinwell/temp" ]] ||
+  fail "the working folder that was there was not completed"
+[[ -d "$other/.local/share/skinwell/downloads/Broken/texture.Broken" ]] || fail "the package that was there is gone"
+
+echo "InstalledStartTest: passed"
