@@ -11,6 +11,7 @@
 #   - a start on a package without its descriptor does show an error box, and it is noticed.
 # Usage: InstalledStartTest.sh <build folder> <desktop id> <art folder> <icon size>...
 set -euo pipefail
+shopt -s inherit_errexit
 
 build=$1 id=$2 art=$3
 shift 3
@@ -23,6 +24,14 @@ fail() {
 for tool in Xvfb openbox xdotool xprop xwininfo desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps installs it)"
 done
+
+# Whether the process $1 (the program when not given) still runs; one that has ended stays a
+# zombie until it is waited for, which kill -0 does not tell apart.
+running() {
+  local state
+  state=$(sed 's/^.*) //' "/proc/${1:-$app}/stat" 2>/dev/null) || return 1
+  [[ "$state" != Z* ]]
+}
 
 scratch=$(mktemp -d)
 pids=()
@@ -88,24 +97,38 @@ pids+=($!)
 exec 3>&-
 for _ in $(seq 300); do
   [[ -s "$scratch/display" ]] && break
-  kill -0 "${pids[0]}" 2>/dev/null || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+  running "${pids[0]}" || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
   sleep 0.1
 done
 [[ -s "$scratch/display" ]] || fail "Xvfb gave no display"
 export DISPLAY=:$(head -n 1 "$scratch/display")
-openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+for _ in $(seq 300); do
+  xprop -root >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xprop -root >/dev/null || fail "the virtual screen $DISPLAY does not answer: $(cat "$scratch/xvfb.log")"
+# Its own empty home, so that it runs with the default configuration and theme of its package.
+mkdir "$scratch/openbox home"
+HOME="$scratch/openbox home" env -u XDG_CONFIG_HOME -u XDG_CONFIG_DIRS -u XDG_DATA_HOME -u XDG_DATA_DIRS \
+  openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 300); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  kill -0 "${pids[1]}" 2>/dev/null || break
+  running "${pids[1]}" || break
   sleep 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
   fail "openbox did not start on $DISPLAY: $(cat "$scratch/openbox.log");" \
-    "Xvfb $(kill -0 "${pids[0]}" 2>/dev/null && echo runs || echo "has ended"): $(cat "$scratch/xvfb.log")"
+    "Xvfb $(running "${pids[0]}" && echo runs || echo "has ended"): $(cat "$scratch/xvfb.log")"
 
 runtime=$scratch/runtime
 mkdir -m 700 "$runtime"
+# Under AddressSanitizer: libxkbcommon-x11 copies the keymap's names out of the X server's
+# replies with strndup, which stops at the name's length; strict string checks would take the
+# reply for a C string and read it to its end.
+sanitizer=()
+[[ -n "${ASAN_OPTIONS:-}" ]] && sanitizer=(ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0")
+
 # Starts the desktop entry's command as a user whose home is $1: none of this session's XDG
 # folders, Wine prefix, Qt settings or desktop bus reach it.
 start() {
@@ -113,7 +136,7 @@ start() {
     -u XDG_CONFIG_DIRS -u WINEPREFIX -u DBUS_SESSION_BUS_ADDRESS -u SESSION_MANAGER \
     -u QT_QPA_PLATFORM -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_PLUGIN_PATH -u QT_SCALE_FACTOR \
     -u QT_SCREEN_SCALE_FACTORS -u QT_FONT_DPI -u WAYLAND_DISPLAY \
-    HOME="$1" XDG_RUNTIME_DIR="$runtime" PATH="$root/bin:$PATH" "$command" >"$scratch/skinwell.log" 2>&1 &
+    "${sanitizer[@]}" HOME="$1" XDG_RUNTIME_DIR="$runtime" PATH="$root/bin:$PATH" "$command" >"$scratch/skinwell.log" 2>&1 &
   app=$!
 }
 
@@ -133,7 +156,7 @@ first_windows() {
   for _ in $(seq 600); do
     shown=$(shown_windows)
     [[ -n "$shown" ]] && break
-    kill -0 "$app" 2>/dev/null || fail "skinwell ended before it showed a window: $(cat "$scratch/skinwell.log")"
+    running || fail "skinwell ended before it showed a window: $(cat "$scratch/skinwell.log")"
     sleep 0.1
   done
   [[ -n "$shown" ]] || fail "skinwell showed no window within a minute: $(cat "$scratch/skinwell.log")"
@@ -156,10 +179,10 @@ $shown"
 # still open keeps it from closing, and the test fails naming what is on the screen.
 ended() {
   for _ in $(seq 600); do
-    kill -0 "$app" 2>/dev/null || break
+    running || break
     sleep 0.1
   done
-  if kill -0 "$app" 2>/dev/null; then
+  if running; then
     fail "skinwell did not end within a minute of being closed; on the screen:
 $(shown_windows)"
   fi
@@ -228,8 +251,14 @@ snapshot() { (cd "$work" && find . -printf '%y %m %s %p\n' | sort && find . -typ
 before=$(snapshot)
 start "$home"
 window=$(main_window)
-# Closed through the window manager, as the caption bar's close box and Alt+F4 do.
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+# Closed with the close box on the caption bar that the window manager draws: the right-most
+# button of the title bar, which lies above the client area's top right corner.
+info=$(xwininfo -id "$window")
+left=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+top=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+read -r _ frame_right frame_top _ <<<"$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/^.*= //; s/,//g')"
+((frame_top > 0)) || fail "the window has no caption bar"
+xdotool mousemove $((left + 700 + frame_right - 10)) $((top - frame_top / 2)) click 1
 ended
 after=$(snapshot)
 [[ "$before" == "$after" ]] || fail "the second start changed the working folder:
