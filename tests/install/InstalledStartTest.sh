@@ -8,7 +8,8 @@
 #   - the main window opens and no box before it; it is a normal window that the task bar lists,
 #     of a fixed size, with a close box only, and the desktop entry's window class and icons;
 #   - a second start leaves a package put into downloads and a changed thumbnail.jpg as they are;
-#   - a start on a package without its descriptor does show an error box, and it is noticed.
+#   - a start on a package without its descriptor does show an error box, and it is noticed; that
+#     user's working folder lies in XDG_DATA_HOME, and the part of it that was missing is added.
 # Usage: InstalledStartTest.sh <build folder> <desktop id> <art folder> <icon size>...
 set -euo pipefail
 shopt -s inherit_errexit
@@ -129,14 +130,16 @@ mkdir -m 700 "$runtime"
 sanitizer=()
 [[ -n "${ASAN_OPTIONS:-}" ]] && sanitizer=(ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0")
 
-# Starts the desktop entry's command as a user whose home is $1: none of this session's XDG
-# folders, Wine prefix, Qt settings or desktop bus reach it.
+# Starts the desktop entry's command as a user whose home is $1 (and XDG_DATA_HOME $2, when
+# given): none of this session's XDG folders, Wine prefix, Qt settings or desktop bus reach it.
 start() {
+  local data_home=()
+  [[ $# -gt 1 ]] && data_home=(XDG_DATA_HOME="$2")
   env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_DATA_DIRS \
     -u XDG_CONFIG_DIRS -u WINEPREFIX -u DBUS_SESSION_BUS_ADDRESS -u SESSION_MANAGER \
     -u QT_QPA_PLATFORM -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_PLUGIN_PATH -u QT_SCALE_FACTOR \
     -u QT_SCREEN_SCALE_FACTORS -u QT_FONT_DPI -u WAYLAND_DISPLAY \
-    "${sanitizer[@]}" HOME="$1" XDG_RUNTIME_DIR="$runtime" PATH="$root/bin:$PATH" "$command" >"$scratch/skinwell.log" 2>&1 &
+    "${sanitizer[@]}" "${data_home[@]}" HOME="$1" XDG_RUNTIME_DIR="$runtime" PATH="$root/bin:$PATH" "$command" >"$scratch/skinwell.log" 2>&1 &
   app=$!
 }
 
@@ -204,6 +207,9 @@ for folder in downloads temp images; do
   [[ -z "$(ls -A "$work/$folder")" ]] || fail "$work/$folder is not empty"
 done
 cmp -s "$work/thumbnail.jpg" "$root/share/skinwell/thumbnail.jpg" || fail "thumbnail.jpg is not the default picture"
+new_file_mode=$(printf '%o' $((0666 & ~0$(umask))))
+[[ "$(stat -c %a "$work/thumbnail.jpg")" == "$new_file_mode" ]] ||
+  fail "thumbnail.jpg has the mode $(stat -c %a "$work/thumbnail.jpg"), not $new_file_mode as a new file of the user's"
 [[ $(ls -A "$work" | sort | tr '\n' ' ') == "downloads images temp thumbnail.jpg " ]] ||
   fail "the working folder holds more than it should: $(ls -A "$work")"
 
@@ -265,9 +271,12 @@ after=$(snapshot)
 $(diff <(echo "$before") <(echo "$after") || true)"
 
 echo "== a start whose first package has no descriptor shows an error box, and it is noticed"
+# This user has XDG_DATA_HOME set, and a working folder there already.
 other="$scratch/home of another user"
-mkdir -p "$other/.local/share/skinwell/downloads/Broken/texture.Broken"
-start "$other"
+other_data="$other/my data"
+other_work=$other_data/skinwell
+mkdir -p "$other_work/downloads/Broken/texture.Broken"
+start "$other" "$other_data"
 shown=$(first_windows)
 (main_window >/dev/null 2>&1) && fail "the box at start went unnoticed: $shown"
 box=${shown%% *}
@@ -275,8 +284,9 @@ xdotool windowactivate --sync "$box" key --clearmodifiers Return
 window=$(main_window)
 xdotool mousemove --window "$window" 685 12 click 1
 ended
-[[ -f "$other/.local/share/skinwell/thumbnail.jpg" && -d "$other/.local/share/skinwell/temp" ]] ||
-  fail "the working folder that was there was not completed"
-[[ -d "$other/.local/share/skinwell/downloads/Broken/texture.Broken" ]] || fail "the package that was there is gone"
+[[ -f "$other_work/thumbnail.jpg" && -d "$other_work/temp" && -d "$other_work/images" ]] ||
+  fail "the working folder in XDG_DATA_HOME was not completed"
+[[ -d "$other_work/downloads/Broken/texture.Broken" ]] || fail "the package that was there is gone"
+[[ ! -e "$other/.local" ]] || fail "the working folder went to ~/.local/share although XDG_DATA_HOME is set"
 
 echo "InstalledStartTest: passed"
