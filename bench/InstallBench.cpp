@@ -1,18 +1,23 @@
-// Installing a package with 60 MB of textures (20 files of 3 MB) into an FS9 aircraft, against
-// `cp -r` of the same livery folder; and the peak memory of an install (in a forked child, read
-// with getrusage) against cp's and against an install of a small package.
+// Installing packages into an FS9 aircraft against `cp -r` of the same livery folder, run as a
+// child of this executable: packages of 100, 1,000 and 5,000 texture files of 4 KB, and one of 20
+// files of 3 MB; each iteration installs and copies in turns, and the summary gives the median
+// ratios and how the install's time grows with the number of files. Also the peak memory of an
+// install (in a forked child, read with getrusage) against cp's and against an install of a small
+// package.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
+#include "SideBySide.h"
 #include "install/Install.h"
 #include "support/TempDir.h"
 
@@ -23,9 +28,10 @@ extern char **environ;
 
 namespace {
 
-constexpr int FileCount = 20;
+constexpr std::size_t SmallFileSize = 4 * 1024;
 constexpr std::size_t BigFileSize = 3 * 1024 * 1024;
-constexpr std::size_t SmallFileSize = 16 * 1024;
+constexpr std::size_t MemoryFileSize = 16 * 1024;
+constexpr int BigFileCount = 20;
 
 const std::string Descriptor = test::Crlf({"[fltsim.xx]", "title=Bench", "texture=C", "ui_variation=Bench",
                                            "productfolder=Bench-Jet", "description=Bench livery"});
@@ -36,7 +42,7 @@ void WriteFilled(const fs::path &path, std::size_t size)
     std::FILE *out = std::fopen(path.c_str(), "wb");
     if (!out)
         std::abort();
-    std::string chunk(64 * 1024, '\0');
+    std::string chunk(std::min<std::size_t>(64 * 1024, size), '\0');
     for (std::size_t i = 0; i < chunk.size(); ++i)
         chunk[i] = static_cast<char>((i * 131 + size) & 0xff);
     for (std::size_t written = 0; written < size; written += chunk.size())
@@ -44,7 +50,12 @@ void WriteFilled(const fs::path &path, std::size_t size)
     std::fclose(out);
 }
 
-// A prefix with FS9, the working folder with downloads/Big (60 MB) and downloads/Small.
+std::string PackageName(int count, std::size_t size)
+{
+    return "Pkg" + std::to_string(count) + "x" + std::to_string(size);
+}
+
+// A prefix with FS9 and the product, the working folder with the packages in downloads/.
 struct World {
     test::TempDir tmp;
     test::WinePrefix prefix{tmp / "prefix"};
@@ -52,19 +63,23 @@ struct World {
     test::WorkingDirGuard cwd{work};
     fs::path product = prefix.DriveC() / "FS9" / "Aircraft" / "ZVR_Bench_Jet";
 
-    World()
-    {
-        MakePackage("Big", BigFileSize);
-        MakePackage("Small", SmallFileSize);
-        fs::create_directories(product);
-    }
+    World() { fs::create_directories(product); }
 
-    void MakePackage(const std::string &name, std::size_t fileSize)
+    // downloads/<name>/ with the descriptor and `count` textures in texture.C, made once.
+    const std::string &Package(int count, std::size_t fileSize)
     {
-        tmp.Write("work/downloads/" + name + "/installerinfo.txt", Descriptor);
-        const fs::path livery = tmp.MakeDir("work/downloads/" + name + "/texture.C");
-        for (int i = 0; i < FileCount; ++i)
-            WriteFilled(livery / ("texture" + std::to_string(i) + ".bmp"), fileSize);
+        static std::map<std::pair<int, std::size_t>, std::string> made;
+        auto [it, fresh] = made.try_emplace({count, fileSize}, PackageName(count, fileSize));
+        if (fresh) {
+            tmp.Write("work/downloads/" + it->second + "/installerinfo.txt", Descriptor);
+            const fs::path livery = tmp.MakeDir("work/downloads/" + it->second + "/texture.C");
+            char name[32];
+            for (int i = 0; i < count; ++i) {
+                std::snprintf(name, sizeof name, "t%05d.bmp", i);
+                WriteFilled(livery / name, fileSize);
+            }
+        }
+        return it->second;
     }
 
     // Back to the aircraft before the install, so every run copies everything.
@@ -75,16 +90,16 @@ struct World {
         tmp.Write("prefix/drive_c/FS9/Aircraft/ZVR_Bench_Jet/aircraft.cfg", Config);
     }
 
-    void Install(const char *package)
+    void Install(const std::string &package)
     {
         PackageState state;
-        if (!InstallPackage(std::string("downloads\\") + package, Simulator::FS9, "C:\\FS9", state))
+        if (!InstallPackage("downloads\\" + package, Simulator::FS9, "C:\\FS9", state))
             std::abort();
     }
 
-    pid_t SpawnCp()
+    pid_t SpawnCp(const std::string &package)
     {
-        const std::string from = (work / "downloads/Big/texture.C").string();
+        const std::string from = (work / "downloads" / package / "texture.C").string();
         const std::string to = (tmp / "cp-target").string();
         const char *argv[] = {"cp", "-r", from.c_str(), to.c_str(), nullptr};
         pid_t pid = 0;
@@ -103,7 +118,7 @@ struct World {
     }
 
     // The install in a child of its own, so its peak is not mixed with the benchmark's.
-    long InstallMaxRssKb(const char *package)
+    long InstallMaxRssKb(const std::string &package)
     {
         Reset();
         pid_t pid = fork();
@@ -121,48 +136,60 @@ World &TheWorld()
     return world;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-void BM_Install60MBAgainstCp(benchmark::State &state)
+void BM_InstallAgainstCp(benchmark::State &state)
 {
+    const int count = static_cast<int>(state.range(0));
+    const std::size_t size = static_cast<std::size_t>(state.range(1));
     World &world = TheWorld();
-    double installTotal = 0, cpTotal = 0;
+    const std::string &package = world.Package(count, size);
+    bench::PairedTimes &times = bench::Cases().At(count, size);
     for (auto _ : state) {
         world.Reset();
-        auto start = std::chrono::steady_clock::now();
-        world.Install("Big");
-        auto installed = std::chrono::steady_clock::now();
-        World::WaitForMaxRssKb(world.SpawnCp());
-        auto copied = std::chrono::steady_clock::now();
-        installTotal += Seconds(installed - start);
-        cpTotal += Seconds(copied - installed);
-        state.SetIterationTime(Seconds(installed - start));
+        bench::TimeInTurns(
+            times, [&] { world.Install(package); },
+            [&] { World::WaitForMaxRssKb(world.SpawnCp(package)); });
+        state.SetIterationTime(times.ours.back());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FileCount * BigFileSize);
-    state.counters["install_ms"] = benchmark::Counter(installTotal * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["cp_ms"] = benchmark::Counter(cpTotal * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["install/cp"] = installTotal / cpTotal;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * count * static_cast<int64_t>(size));
+    state.counters["cp_ms"] = times.Tool() * 1e3;
+    state.counters["install/cp"] = times.Ours() / times.Tool();
 }
-BENCHMARK(BM_Install60MBAgainstCp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InstallAgainstCp)
+    ->Args({100, SmallFileSize})
+    ->Args({1000, SmallFileSize})
+    ->Args({5000, SmallFileSize})
+    ->Args({BigFileCount, BigFileSize})
+    ->UseManualTime()
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_InstallPeakMemory(benchmark::State &state)
 {
     World &world = TheWorld();
-    long big = 0, small = 0, cp = 0;
+    const std::string &big = world.Package(BigFileCount, BigFileSize);
+    const std::string &small = world.Package(BigFileCount, MemoryFileSize);
+    long bigKb = 0, smallKb = 0, cpKb = 0;
     for (auto _ : state) {
-        big = world.InstallMaxRssKb("Big");
-        small = world.InstallMaxRssKb("Small");
+        bigKb = world.InstallMaxRssKb(big);
+        smallKb = world.InstallMaxRssKb(small);
         world.Reset();
-        cp = World::WaitForMaxRssKb(world.SpawnCp());
+        cpKb = World::WaitForMaxRssKb(world.SpawnCp(big));
     }
-    state.counters["install_60MB_maxrss_kB"] = static_cast<double>(big);
-    state.counters["install_320kB_maxrss_kB"] = static_cast<double>(small);
-    state.counters["cp_maxrss_kB"] = static_cast<double>(cp);
-    state.counters["60MB/320kB"] = static_cast<double>(big) / static_cast<double>(small);
-    state.counters["install/cp"] = static_cast<double>(big) / static_cast<double>(cp);
+    state.counters["install_60MB_maxrss_kB"] = static_cast<double>(bigKb);
+    state.counters["install_320kB_maxrss_kB"] = static_cast<double>(smallKb);
+    state.counters["cp_maxrss_kB"] = static_cast<double>(cpKb);
+    state.counters["60MB/320kB"] = static_cast<double>(bigKb) / static_cast<double>(smallKb);
+    state.counters["install/cp"] = static_cast<double>(bigKb) / static_cast<double>(cpKb);
 }
 BENCHMARK(BM_InstallPeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    bench::Cases().Print("InstallPackage / cp -r", SmallFileSize, "InstallPackage", "cp -r");
+    benchmark::Shutdown();
+    return 0;
+}
