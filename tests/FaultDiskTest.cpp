@@ -101,11 +101,12 @@ TEST(FaultDisk, ATextureCopyCutOffByAFullDiskLeavesNoPartFile)
     dir.Write("from/small.bmp", "BM");
     dir.MakeDir("to");
     const ChildOutcome outcome = RunWithFileSizeLimit(Limit, [&] {
-        const bool big = CopyFileNoOverwrite((dir / "from/big.bmp").string(), (dir / "to/big.bmp").string());
-        const bool small = CopyFileNoOverwrite((dir / "from/small.bmp").string(), (dir / "to/small.bmp").string());
-        return std::string(big ? "big copied" : "big failed") + (small ? ", small copied" : ", small failed");
+        const FileResult big = CopyFileNoOverwrite((dir / "from/big.bmp").string(), (dir / "to/big.bmp").string());
+        const FileResult small = CopyFileNoOverwrite((dir / "from/small.bmp").string(), (dir / "to/small.bmp").string());
+        return (big ? std::string("big copied") : "big failed: " + FileErrorText(big.error)) +
+               (small ? ", small copied" : ", small failed");
     });
-    EXPECT_EQ(outcome.report, "big failed, small copied");
+    EXPECT_EQ(outcome.report, "big failed: I/O error 112, small copied");
     EXPECT_FALSE(fs::exists(dir / "to/big.bmp"));
     EXPECT_EQ(dir.Read("to/small.bmp"), "BM");
 }

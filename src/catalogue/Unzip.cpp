@@ -3,19 +3,18 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Cp1252.h"
+#include "platform/FileOps.h"
 #include "platform/WinPath.h"
 
 namespace skinwell {
@@ -163,8 +162,8 @@ public:
     }
 
 private:
-    // The native path of the first count components, or nothing if it would leave the folder.
-    std::optional<fs::path> NativePath(const std::vector<std::string> &parts, std::size_t count) const
+    // The program path of the first count components.
+    std::string ProgramPath(const std::vector<std::string> &parts, std::size_t count) const
     {
         std::string program = base_;
         for (std::size_t i = 0; i < count; ++i) {
@@ -172,28 +171,30 @@ private:
                 program += '\\';
             program += parts[i];
         }
-        fs::path native = ResolvePath(program).lexically_normal();
-        if (native.string().compare(0, nativeBase_.size(), nativeBase_) != 0 || native.string().size() <= nativeBase_.size())
-            return std::nullopt;
-        return native;
+        return program;
+    }
+
+    // Whether a program path stays inside the extract folder once resolved.
+    bool Inside(const std::string &program) const
+    {
+        const std::string native = ResolvePath(program).lexically_normal().string();
+        return native.compare(0, nativeBase_.size(), nativeBase_) == 0 && native.size() > nativeBase_.size();
     }
 
     // Creates the folders of the first count components. An existing link on the way is never
-    // followed, so a folder entry cannot lead out through one.
-    bool MakeFolders(const std::vector<std::string> &parts, std::size_t count) const
+    // followed, so a folder entry cannot lead out through one. Each folder is made or checked
+    // once per archive, however many entries it holds.
+    bool MakeFolders(const std::vector<std::string> &parts, std::size_t count)
     {
+        if (count == 0 || folders_.count(ProgramPath(parts, count)))
+            return true;
         for (std::size_t level = 1; level <= count; ++level) {
-            auto native = NativePath(parts, level);
-            if (!native)
-                return false;
-            struct stat st {};
-            if (lstat(native->c_str(), &st) != 0) {
-                if (errno != ENOENT || mkdir(native->c_str(), 0777) != 0)
-                    return false;
+            std::string program = ProgramPath(parts, level);
+            if (folders_.count(program))
                 continue;
-            }
-            if (!S_ISDIR(st.st_mode))
+            if (!Inside(program) || !EnsureDirectoryLevel(program))
                 return false;
+            folders_.insert(std::move(program));
         }
         return true;
     }
@@ -204,34 +205,24 @@ private:
         zip_stat_init(&st);
         if (zip_stat_index(za_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > budget_)
             return false;
-        auto native = NativePath(parts, parts.size());
-        if (!native)
+        const std::string program = ProgramPath(parts, parts.size());
+        if (!Inside(program))
             return false;
         std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(za_, index, 0));
         if (!entry)
             return false;
-        // O_EXCL leaves an existing file (or a link of that name) as it is.
-        int fd = open(native->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0)
+        // An existing file (or a link of that name) is left as it is.
+        NewFile out(program);
+        if (!out.IsOpen())
             return false;
-
-        bool ok = Stream(entry.get(), fd, st.size);
-        if (ok && readOnly) {
-            struct stat fst {};
-            ok = fstat(fd, &fst) == 0 && fchmod(fd, fst.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-        }
-        if (close(fd) != 0)
-            ok = false;
-        if (!ok) {
-            unlink(native->c_str());
-            return false;
-        }
+        if (!Stream(entry.get(), out, st.size) || (readOnly && !out.MakeReadOnly()) || !out.Keep())
+            return false; // a file not kept is removed again
         budget_ -= st.size;
         return true;
     }
 
     // Copies exactly the stated size; more data than that (a bomb) or less (damage) is a failure.
-    bool Stream(zip_file_t *entry, int fd, std::uint64_t stated)
+    bool Stream(zip_file_t *entry, NewFile &out, std::uint64_t stated)
     {
         std::uint64_t written = 0;
         for (;;) {
@@ -243,15 +234,8 @@ private:
                 return written == stated;
             if (static_cast<std::uint64_t>(got) > stated - written)
                 return false;
-            for (zip_int64_t done = 0; done < got;) {
-                ssize_t n = write(fd, buffer_.data() + done, static_cast<std::size_t>(got - done));
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    return false;
-                }
-                done += n;
-            }
+            if (!out.Write(buffer_.data(), static_cast<std::size_t>(got)))
+                return false;
             written += static_cast<std::uint64_t>(got);
         }
     }
@@ -260,6 +244,7 @@ private:
     std::string base_;
     std::string nativeBase_;
     std::uint64_t budget_ = UINT64_MAX;
+    std::unordered_set<std::string> folders_; // program paths of the folders made or found so far
     std::vector<char> buffer_ = std::vector<char>(BufferSize);
 };
 

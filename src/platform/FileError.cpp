@@ -42,7 +42,7 @@ int WinErrorFromErrno(int err, bool parentMissing)
     case EFBIG: // a file size limit: the disk is as good as full for this file
         return ErrorDiskFull;
     case EEXIST:
-        return 80; // ERROR_FILE_EXISTS
+        return ErrorFileExists;
     case EMFILE:
     case ENFILE:
         return 4; // ERROR_TOO_MANY_OPEN_FILES

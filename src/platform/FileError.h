@@ -10,6 +10,7 @@ enum WinError : int {
     ErrorPathNotFound = 3,   // "Invalid filename": a folder of the path is missing
     ErrorAccessDenied = 5,   // "File access denied": no rights, read-only, a folder opened as a file
     ErrorSharingViolation = 32,
+    ErrorFileExists = 80,
     ErrorDiskFull = 112,
 };
 

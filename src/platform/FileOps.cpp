@@ -131,35 +131,39 @@ bool CreateDirectoryLevel(std::string_view path)
     return ::mkdir(Native(path).c_str(), 0777) == 0;
 }
 
-bool CopyFileNoOverwrite(std::string_view from, std::string_view to)
+bool EnsureDirectoryLevel(std::string_view path)
 {
-    std::string source = Native(from);
-    std::string target = Native(to);
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    if (path.empty())
         return false;
+    std::string native = Native(path);
+    if (::mkdir(native.c_str(), 0777) == 0)
+        return true;
     struct stat st;
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    return errno == EEXIST && ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to)
+{
+    int in = ::open(Native(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return {WinErrorFromErrno(errno)};
+    struct stat st;
+    const bool statted = ::fstat(in, &st) == 0;
+    if (!statted || S_ISDIR(st.st_mode)) {
+        const int error = statted ? ErrorAccessDenied : WinErrorFromErrno(errno);
         ::close(in);
-        return false;
+        return {error};
     }
-    // O_EXCL: an existing target (a dangling link included) is never opened, let alone changed.
-    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = CopyStream(in, out);
+    NewFile out(to, st.st_mode & 0777);
+    bool ok = out.IsOpen() && out.CopyFrom(in);
     if (ok) {
-        // CopyFile keeps the time of the last change.
-        timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out, times);
+        // CopyFile keeps the time of the last change; where that cannot be set, the copy stands.
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        out.SetTimes(times);
+        ok = out.Keep();
     }
-    ok = (::close(out) == 0) && ok;
     ::close(in);
-    if (!ok)
-        ::unlink(target.c_str());
-    return ok;
+    return {ok ? 0 : out.Error()};
 }
 
 bool DeleteFileAt(std::string_view path)
@@ -311,6 +315,66 @@ void WriteFileReplacing(std::string_view path, std::string_view bytes)
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+NewFile::NewFile(std::string_view path, unsigned permissions) : native_(Native(path))
+{
+    // O_EXCL with O_CREAT follows no link, a dangling one included.
+    fd_ = ::open(native_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(permissions));
+    if (fd_ < 0)
+        Fail(errno);
+}
+
+NewFile::~NewFile() { Discard(); }
+
+bool NewFile::Fail(int err)
+{
+    error_ = WinErrorFromErrno(err);
+    return false;
+}
+
+// Closes and removes a file that was not kept.
+void NewFile::Discard()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    Remove();
+}
+
+void NewFile::Remove()
+{
+    fd_ = -1;
+    ::unlink(native_.c_str());
+}
+
+bool NewFile::Write(const void *data, std::size_t size)
+{
+    return WriteAll(fd_, static_cast<const char *>(data), size) || Fail(errno);
+}
+
+bool NewFile::CopyFrom(int sourceFd) { return CopyStream(sourceFd, fd_) || Fail(errno); }
+
+bool NewFile::SetTimes(const timespec times[2]) { return ::futimens(fd_, times) == 0 || Fail(errno); }
+
+bool NewFile::MakeReadOnly()
+{
+    struct stat st;
+    return (::fstat(fd_, &st) == 0 && ::fchmod(fd_, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) == 0) || Fail(errno);
+}
+
+bool NewFile::Keep()
+{
+    if (fd_ < 0)
+        return false;
+    if (::close(fd_) == 0) {
+        fd_ = -1;
+        return true;
+    }
+    // The descriptor is gone whatever close says, and what was written is not to be trusted.
+    Fail(errno);
+    Remove();
+    return false;
 }
 
 OutputFile::OutputFile(std::string_view path)

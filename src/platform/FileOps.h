@@ -2,6 +2,7 @@
 // The file operations the program needs, on program paths (resolved by ResolvePath).
 // Read-only is the absence of the owner's write bit, checked here so that it holds for root too.
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,22 @@ bool FileExists(std::string_view path);      // false for folders and for a name
 bool DirectoryExists(std::string_view path);
 bool IsReadOnly(std::string_view path);
 
+// How a file operation that the program passes over on failure went: 0, or the Windows error code
+// of the failure (FileErrorText gives its text).
+struct FileResult {
+    int error = 0;
+    bool Ok() const { return error == 0; }
+    explicit operator bool() const { return Ok(); }
+};
+
 // Creates the last level only; false when it exists already or cannot be created.
 bool CreateDirectoryLevel(std::string_view path);
-// Streams the file; false when the target exists, the source is a folder, or anything fails.
-// A partly written target is removed.
-bool CopyFileNoOverwrite(std::string_view from, std::string_view to);
+// Creates the last level unless a folder is there already; false when it cannot be created or
+// the name is taken by a file or a symbolic link (which is never followed).
+bool EnsureDirectoryLevel(std::string_view path);
+// Streams the file into a NewFile; fails when the target exists (ErrorFileExists), the source is
+// a folder (ErrorAccessDenied), or anything else fails. A partly written target is removed.
+FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to);
 // Fails on a folder and on a read-only file (as on Windows); a symbolic link is deleted as a file.
 bool DeleteFileAt(std::string_view path);
 // Removes an empty folder; false when it is not empty or does not exist.
@@ -32,6 +44,40 @@ std::string ReadFileBytes(std::string_view path);
 // target fails with "File access denied" before anything is written; a failed write leaves the
 // old file as it was and removes the new one.
 void WriteFileReplacing(std::string_view path, std::string_view bytes);
+
+// A file created for writing where nothing of its name exists: an existing file, folder or link
+// (a dangling one too) is never opened, let alone changed. Unless Keep succeeds, the file is
+// removed again, so a write that fails leaves no part of it. Error() says why the last failing
+// step failed (a Windows error code; 0 while none did).
+class NewFile {
+public:
+    // Permission bits as for open(2), less the umask.
+    explicit NewFile(std::string_view path, unsigned permissions = 0666);
+    ~NewFile();
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Error() const { return error_; }
+    bool Write(const void *data, std::size_t size);
+    // Copies the rest of an open file in; the kernel copies where it can.
+    bool CopyFrom(int sourceFd);
+    // The times of the last access and change, as futimens(2) takes them.
+    bool SetTimes(const timespec times[2]);
+    // Read-only as Windows has it: every write bit cleared.
+    bool MakeReadOnly();
+    // Closes the file and keeps it; false (and the file removed) when closing fails.
+    bool Keep();
+
+private:
+    bool Fail(int err);
+    void Discard();
+    void Remove();
+
+    std::string native_;
+    int fd_ = -1;
+    int error_ = 0;
+};
 
 // A file created (or emptied) for writing raw bytes, closed by its destructor.
 // Failures throw FileError.
