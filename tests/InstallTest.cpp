@@ -6,7 +6,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "install/Install.h"
 #include "platform/FileError.h"
@@ -186,6 +190,32 @@ TEST_P(InstallPackageTest, NoSimulatorReadsThePackageAndWritesNothing)
     EXPECT_FALSE(fs::exists(Product(sim) / "texture.C"));
 }
 
+// Names are matched as Windows matches them, also for the names the install itself has just
+// made: the package's "texture.foo" reaches the aircraft's "Texture.Foo", the user's
+// "FUSELAGE.BMP" there is not overwritten by the package's "fuselage.bmp", and for FSX the base
+// bitmap "TAIL.BMP" is not copied over the "tail.bmp" the package has just put there.
+TEST_P(InstallPackageTest, NamesInAnotherCaseAreTheSameFileAndKeepTheirContent)
+{
+    const SimulatorCase &sim = GetParam();
+    MakeProduct(sim);
+    WriteAt(Product(sim) / "Texture.Foo" / "FUSELAGE.BMP", "the user's fuselage");
+    WriteAt(Product(sim) / "texbase" / "TAIL.BMP", "base tail");
+    WriteAt(Product(sim) / "texbase" / "Glass.bmp", "base glass");
+    tmp.Write("work/downloads/PkgFoo/installerinfo.txt", Descriptor);
+    tmp.Write("work/downloads/PkgFoo/texture.foo/fuselage.bmp", "package fuselage");
+    tmp.Write("work/downloads/PkgFoo/texture.foo/tail.bmp", "package tail");
+    tmp.Write("work/downloads/PkgFoo/texture.foo/wings.bmp", "package wings");
+
+    ASSERT_TRUE(Install(sim, "downloads\\PkgFoo"));
+
+    EXPECT_FALSE(fs::exists(Product(sim) / "texture.foo"));
+    FileMap expected{{"FUSELAGE.BMP", "the user's fuselage"}, {"tail.bmp", "package tail"}, {"wings.bmp", "package wings"}};
+    if (sim.simulator == Simulator::FSX)
+        expected["Glass.bmp"] = "base glass";
+    EXPECT_EQ(FolderFiles(Product(sim) / "Texture.Foo"), expected);
+    EXPECT_EQ(ReadFile(Product(sim) / "aircraft.cfg"), InstalledConfigText);
+}
+
 INSTANTIATE_TEST_SUITE_P(Simulators, InstallPackageTest, ::testing::Values(InstallWorld::Fs9, InstallWorld::Fsx),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -261,6 +291,48 @@ TEST_F(InstallFailureTest, UnusablePackagesAreRefusedBeforeAnythingIsWritten)
         EXPECT_FALSE(fs::exists(Product(Fs9) / "fuselage.bmp"));
     }
 }
+
+class InstallRaceTest : public ::testing::TestWithParam<const char *>, public InstallWorld {};
+
+// Another program creates a texture file while the install copies: the install knows the texture
+// folder's names from before, but still never overwrites the file, whether it was made in the
+// case the install uses or in another. To make the moment certain, the package's "b.bmp" is a
+// named pipe: the install's copy of it waits until the other program has opened it for writing,
+// and then reads until it is closed; the other program creates its file in between, so the file
+// is there after the copy of a.bmp (when the install already knows the folder) and before the copy
+// of c.bmp.
+TEST_P(InstallRaceTest, AFileMadeByAnotherProgramDuringTheCopiesIsNotOverwritten)
+{
+    const std::string theirName = GetParam();
+    MakeProduct(Fs9);
+    MakePackage("PkgA", {{"a.bmp", "package a"}, {"c.bmp", "package c"}});
+    const fs::path pipe = work / "downloads/PkgA/texture.C/b.bmp";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path theirs = Product(Fs9) / "texture.C" / theirName;
+
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        const int writer = open(pipe.c_str(), O_WRONLY); // waits for the install's copy of b.bmp
+        FILE *made = fopen(theirs.c_str(), "wbx");
+        const bool wrote = made && fputs("their c", made) >= 0 && fclose(made) == 0;
+        const bool piped = writer >= 0 && write(writer, "package b", 9) == 9 && close(writer) == 0;
+        _exit(wrote && piped ? 0 : 1);
+    }
+    const bool installed = Install(Fs9);
+    kill(other, SIGKILL); // no effect once it has finished; ends it when the pipe was never opened
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program did not run to its end";
+    ASSERT_TRUE(installed);
+
+    EXPECT_EQ(ReadFile(theirs), "their c");
+    EXPECT_EQ(ReadFile(Product(Fs9) / "texture.C" / "a.bmp"), "package a");
+    EXPECT_EQ(ReadFile(Product(Fs9) / "texture.C" / "b.bmp"), "package b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallRaceTest, ::testing::Values("c.bmp", "C.BMP"),
+                         [](const auto &info) { return std::string(info.param) == "c.bmp" ? "SameCase" : "OtherCase"; });
 
 TEST(ListInstalledProductsTest, ListsZvrEntriesWithoutADotInAnyCase)
 {

@@ -75,6 +75,27 @@ TEST_F(Unpack, ExistingFilesLeftAsTheyAre)
     EXPECT_EQ(dir.Read("temp/P1/new.txt"), "new");
 }
 
+// Windows has one name for "Fuselage.bmp" and "FUSELAGE.BMP": entries whose paths differ only in
+// case, folders included, unpack into one folder and one file, the first entry's; a later one is
+// skipped as an existing file is.
+TEST_F(Unpack, EntriesDifferingOnlyInCaseUnpackToOneFile)
+{
+    ZipMaker()
+        .File("P1/Texture.Red/Fuselage.bmp", "first")
+        .File("p1/TEXTURE.RED/FUSELAGE.BMP", "second")
+        .Folder("P1/texture.red")
+        .File("p1/texture.red/glass.bmp", "glass")
+        .File("P1/Texture.Red/GLASS.BMP", "glass again")
+        .Write(archive);
+    UnzipResult r = Extract();
+    EXPECT_EQ(r.extracted, 2);
+    EXPECT_EQ(r.skipped, 2);
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"temp", "temp/P1", "temp/P1/Texture.Red", "temp/P1/Texture.Red/Fuselage.bmp",
+                                                "temp/P1/Texture.Red/glass.bmp"}));
+    EXPECT_EQ(dir.Read("temp/P1/Texture.Red/Fuselage.bmp"), "first");
+    EXPECT_EQ(dir.Read("temp/P1/Texture.Red/glass.bmp"), "glass");
+}
+
 TEST_F(Unpack, ReadOnlyRestoredFromDosAndUnixAttributes)
 {
     using A = ZipEntryOptions::Attributes;

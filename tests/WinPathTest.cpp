@@ -1,5 +1,7 @@
 #include "platform/WinPath.h"
 
+#include "platform/FolderIndex.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +76,14 @@ TEST_P(ResolveRelative, ResolvesAgainstTheFoldersOnDisk)
     tmp.Write("Downloads/pkg One/installerinfo.txt", "x");
     tmp.Write("temp/Texture.A/file.bmp", "x");
     tmp.Write("caf\xC3\xA9/Gro\xC3\x9F.txt", "x");
+    tmp.Write("temp/\x80\x80.bmp", "not UTF-8"); // the program has no name for it: "??.bmp" is another
     WorkingDirGuard cwd(tmp.Path());
     EXPECT_EQ(ResolvePath(GetParam().programPath).string(), GetParam().expected);
+
+    // Within an operation the folders' index gives the same, at the first time and after.
+    FolderIndex folders;
+    EXPECT_EQ(ResolvePath(GetParam().programPath).string(), GetParam().expected) << "indexed";
+    EXPECT_EQ(ResolvePath(GetParam().programPath).string(), GetParam().expected) << "indexed, again";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"Temp\\", "temp"},
                       // Windows-1252 names are UTF-8 on disk; case folds beyond ASCII
                       ResolveCase{"CAF\xC9\\gro\xDF.txt", "caf\xC3\xA9/Gro\xC3\x9F.txt"},
+                      ResolveCase{"temp\\??.bmp", "temp/??.bmp"},
+                      ResolveCase{"temp\\texture.a\\..\\..\\TEMP\\Texture.A\\", "temp/Texture.A"},
+                      ResolveCase{"TEMP\\texture.a\\..", "temp"},
                       ResolveCase{"", "."}));
 
 TEST(WinPath, LeadingSlashIsANativePath)
@@ -112,6 +123,11 @@ TEST(WinPath, ExactMatchWinsOverOtherCases)
     EXPECT_EQ(ResolvePath("aircraft").string(), "aircraft");
     EXPECT_EQ(ResolvePath("Aircraft").string(), "Aircraft");
     EXPECT_EQ(ResolvePath("AIRCRAFT").string(), "Aircraft"); // the same one every time
+
+    FolderIndex folders;
+    EXPECT_EQ(ResolvePath("AIRCRAFT\\x").string(), "Aircraft/x");
+    EXPECT_EQ(ResolvePath("aircraft\\x").string(), "aircraft/x");
+    EXPECT_EQ(ResolvePath("Aircraft\\x").string(), "Aircraft/x");
 }
 
 TEST(WinPath, CurrentDirectoryInProgramForm)

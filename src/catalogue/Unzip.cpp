@@ -15,6 +15,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/FileOps.h"
+#include "platform/FolderIndex.h"
 #include "platform/WinPath.h"
 
 namespace skinwell {
@@ -254,6 +255,7 @@ UnzipResult ExtractArchive(std::string_view archivePath, std::string_view extrac
 {
     UnzipResult result;
     try {
+        FolderIndex folders; // one listing per folder for the whole archive
         int error = 0;
         std::unique_ptr<zip_t, ZipCloser> za(zip_open(ResolvePath(archivePath).c_str(), ZIP_RDONLY, &error));
         if (!za)

@@ -8,6 +8,7 @@
 #include "aircraftcfg/TextFile.h"
 #include "platform/DirList.h"
 #include "platform/FileOps.h"
+#include "platform/FolderIndex.h"
 #include "platform/WinPath.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,7 @@ void CopyListedFiles(std::string_view pattern, std::string_view sourceFolder, st
 bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::string_view installPath,
                     PackageState &state)
 {
+    FolderIndex folders; // each folder resolved and listed once for the whole install
     ReadPackage(packageFolder, state);
     if (simulator == Simulator::None)
         return false;

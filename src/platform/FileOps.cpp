@@ -1,6 +1,7 @@
 #include "platform/FileOps.h"
 
 #include "platform/FileError.h"
+#include "platform/FolderIndex.h"
 #include "platform/WinPath.h"
 
 #include <cerrno>
@@ -128,7 +129,11 @@ bool CreateDirectoryLevel(std::string_view path)
 {
     if (path.empty())
         return false;
-    return ::mkdir(Native(path).c_str(), 0777) == 0;
+    std::string native = Native(path);
+    if (::mkdir(native.c_str(), 0777) != 0)
+        return false;
+    FolderIndex::NoteCreated(native);
+    return true;
 }
 
 bool EnsureDirectoryLevel(std::string_view path)
@@ -136,8 +141,10 @@ bool EnsureDirectoryLevel(std::string_view path)
     if (path.empty())
         return false;
     std::string native = Native(path);
-    if (::mkdir(native.c_str(), 0777) == 0)
+    if (::mkdir(native.c_str(), 0777) == 0) {
+        FolderIndex::NoteCreated(native);
         return true;
+    }
     struct stat st;
     return errno == EEXIST && ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -180,7 +187,10 @@ bool DeleteFileAt(std::string_view path)
         errno = EACCES;
         return false;
     }
-    return ::unlink(native.c_str()) == 0;
+    if (::unlink(native.c_str()) != 0)
+        return false;
+    FolderIndex::NoteRemoved(native);
+    return true;
 }
 
 bool RemoveEmptyDirectory(std::string_view path)
@@ -189,7 +199,10 @@ bool RemoveEmptyDirectory(std::string_view path)
     struct stat st;
     if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    return ::rmdir(native.c_str()) == 0;
+    if (::rmdir(native.c_str()) != 0)
+        return false;
+    FolderIndex::NoteRemoved(native);
+    return true;
 }
 
 bool ResetAttributes(std::string_view path) { return SetReadOnly(path, false); }
@@ -308,6 +321,8 @@ void WriteFileReplacing(std::string_view path, std::string_view bytes)
         fail(errno);
     if (::rename(temp.c_str(), native.c_str()) != 0)
         fail(errno);
+    if (!replacing)
+        FolderIndex::NoteCreated(native);
     // The rename itself lasts once the folder is on disk.
     std::string folder = fs::path(native).parent_path().string();
     int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -323,6 +338,8 @@ NewFile::NewFile(std::string_view path, unsigned permissions) : native_(Native(p
     fd_ = ::open(native_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(permissions));
     if (fd_ < 0)
         Fail(errno);
+    else
+        FolderIndex::NoteCreated(native_);
 }
 
 NewFile::~NewFile() { Discard(); }
@@ -346,6 +363,7 @@ void NewFile::Remove()
 {
     fd_ = -1;
     ::unlink(native_.c_str());
+    FolderIndex::NoteRemoved(native_);
 }
 
 bool NewFile::Write(const void *data, std::size_t size)
@@ -386,6 +404,7 @@ OutputFile::OutputFile(std::string_view path)
     fd_ = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0)
         ThrowErrno(errno, native);
+    FolderIndex::NoteCreated(native);
 }
 
 OutputFile::~OutputFile()

@@ -1,6 +1,7 @@
 #include "platform/WinPath.h"
 
 #include "platform/Cp1252.h"
+#include "platform/FolderIndex.h"
 
 #include <array>
 #include <cstdlib>
@@ -56,6 +57,23 @@ std::array<char32_t, 256> MakeFoldTable()
 const std::array<char32_t, 256> &FoldTable()
 {
     static const std::array<char32_t, 256> table = MakeFoldTable();
+    return table;
+}
+
+// Each byte as the lowest byte that folds to the same code point.
+const std::array<char, 256> &KeyTable()
+{
+    static const std::array<char, 256> table = [] {
+        const auto &fold = FoldTable();
+        std::array<char, 256> keys{};
+        for (std::size_t i = 0; i < 256; ++i) {
+            std::size_t lowest = 0;
+            while (fold[lowest] != fold[i])
+                ++lowest;
+            keys[i] = static_cast<char>(lowest);
+        }
+        return keys;
+    }();
     return table;
 }
 
@@ -128,6 +146,93 @@ std::string FindNoCase(const std::string &dir, std::string_view programName)
     return best;
 }
 
+bool HasDrive(std::string_view winPath) { return winPath.size() >= 2 && IsAsciiLetter(winPath[0]) && winPath[1] == ':'; }
+
+// Where a program path starts: "" (the working folder), "/" or a drive of the prefix.
+std::string RootOf(std::string_view winPath, bool drive)
+{
+    if (drive) {
+        char letter = static_cast<char>(winPath[0] | 0x20);
+        return (WinePrefix() / "dosdevices" / std::string{letter, ':'}).string();
+    }
+    return !winPath.empty() && IsSeparator(winPath[0]) ? "/" : "";
+}
+
+// Resolving a path component by component below its root.
+struct Walk {
+    ResolvedFolder resolved;
+    bool allFound = true; // every level was there (or made by the operation under way)
+
+    explicit Walk(std::string root)
+    {
+        resolved.relative = root.empty();
+        resolved.native = std::move(root);
+    }
+    explicit Walk(const ResolvedFolder &folder) : resolved(folder) {}
+
+    void Push(std::string_view name)
+    {
+        std::string &native = resolved.native;
+        resolved.levels.push_back(native.size());
+        if (!native.empty() && native.back() != '/')
+            native += '/';
+        native += name;
+    }
+
+    // The components of text from pos on.
+    void Components(std::string_view text, std::size_t pos, FolderIndex *index)
+    {
+        while (pos < text.size()) {
+            while (pos < text.size() && IsSeparator(text[pos]))
+                ++pos;
+            std::size_t end = pos;
+            while (end < text.size() && !IsSeparator(text[end]))
+                ++end;
+            std::string_view component = text.substr(pos, end - pos);
+            pos = end;
+            if (component.empty() || component == ".")
+                continue;
+            if (component == "..") {
+                // Win32 takes ".." by the text of the path, as here; above the root it stays there.
+                if (resolved.levels.size() > resolved.dotDots) {
+                    resolved.native.resize(resolved.levels.back());
+                    resolved.levels.pop_back();
+                } else if (resolved.relative) {
+                    Push("..");
+                    ++resolved.dotDots;
+                }
+                continue;
+            }
+            // Win32 drops trailing dots and blanks of every component.
+            while (!component.empty() && (component.back() == '.' || component.back() == ' '))
+                component.remove_suffix(1);
+            if (component.empty())
+                continue;
+            Push(Match(component, index));
+        }
+    }
+
+    // The native name of one component in the folder resolved so far.
+    std::string Match(std::string_view component, FolderIndex *index)
+    {
+        const std::string &dir = resolved.native;
+        std::string name = Cp1252ToUtf8(component);
+        if (index) {
+            bool found = false;
+            name = index->Match(dir, component, std::move(name), found);
+            allFound = allFound && found;
+            return name;
+        }
+        std::string candidate = dir.empty() ? name : (dir.back() == '/' ? dir + name : dir + "/" + name);
+        if (!Exists(candidate)) {
+            std::string other = FindNoCase(dir, component);
+            if (!other.empty())
+                name = std::move(other);
+        }
+        return name;
+    }
+};
+
 } // namespace
 
 fs::path WinePrefix()
@@ -143,66 +248,29 @@ fs::path WinePrefix()
 
 fs::path ResolvePath(std::string_view winPath)
 {
-    std::string root; // "" (the working folder), "/" or a drive of the prefix
-    std::size_t pos = 0;
-    if (winPath.size() >= 2 && IsAsciiLetter(winPath[0]) && winPath[1] == ':') {
-        char letter = static_cast<char>(winPath[0] | 0x20);
-        root = (WinePrefix() / "dosdevices" / std::string{letter, ':'}).string();
-        pos = 2;
-    } else if (!winPath.empty() && IsSeparator(winPath[0])) {
-        root = "/";
+    const bool drive = HasDrive(winPath);
+    std::size_t pos = drive ? 2 : 0;
+
+    // Within an operation, the folder part of the path is resolved once for all its files.
+    FolderIndex *index = FolderIndex::Active();
+    const std::size_t folderEnd = winPath.find_last_of("\\/");
+    const bool byFolder = index && folderEnd != std::string_view::npos && folderEnd >= pos;
+    const std::string_view folder = byFolder ? winPath.substr(0, folderEnd) : std::string_view();
+    const ResolvedFolder *known = byFolder ? index->Known(folder) : nullptr;
+
+    Walk walk = known ? Walk(*known) : Walk(RootOf(winPath, drive));
+    if (byFolder) {
+        if (!known) {
+            walk.Components(folder, pos, index);
+            if (walk.allFound)
+                index->Remember(folder, walk.resolved);
+        }
+        pos = folderEnd;
     }
-    const bool relative = root.empty();
-
-    std::vector<std::string> parts; // native names below the root
-    auto joined = [&root, &parts] {
-        std::string s = root;
-        for (const std::string &part : parts) {
-            if (!s.empty() && s.back() != '/')
-                s += '/';
-            s += part;
-        }
-        return s;
-    };
-
-    while (pos < winPath.size()) {
-        while (pos < winPath.size() && IsSeparator(winPath[pos]))
-            ++pos;
-        std::size_t end = pos;
-        while (end < winPath.size() && !IsSeparator(winPath[end]))
-            ++end;
-        std::string_view component = winPath.substr(pos, end - pos);
-        pos = end;
-        if (component.empty() || component == ".")
-            continue;
-        if (component == "..") {
-            // Win32 takes ".." by the text of the path, as here; above the root it stays there.
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (relative)
-                parts.emplace_back("..");
-            continue;
-        }
-        // Win32 drops trailing dots and blanks of every component.
-        while (!component.empty() && (component.back() == '.' || component.back() == ' '))
-            component.remove_suffix(1);
-        if (component.empty())
-            continue;
-
-        std::string dir = joined();
-        std::string name = Cp1252ToUtf8(component);
-        std::string candidate = dir.empty() ? name : (dir.back() == '/' ? dir + name : dir + "/" + name);
-        if (!Exists(candidate)) {
-            std::string found = FindNoCase(dir, component);
-            if (!found.empty())
-                name = std::move(found);
-        }
-        parts.push_back(std::move(name));
-    }
-    std::string native = joined();
-    if (native.empty())
+    walk.Components(winPath, pos, index);
+    if (walk.resolved.native.empty())
         return fs::path(".");
-    return fs::path(native);
+    return fs::path(std::move(walk.resolved.native));
 }
 
 std::string NativeToProgram(const fs::path &native) { return Utf8ToCp1252(native.string()); }
@@ -232,6 +300,15 @@ int CompareNamesNoCase(std::string_view a, std::string_view b)
 bool NamesEqualNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && CompareNamesNoCase(a, b) == 0;
+}
+
+std::string NameKey(std::string_view name)
+{
+    const auto &keys = KeyTable();
+    std::string key(name);
+    for (char &c : key)
+        c = keys[static_cast<unsigned char>(c)];
+    return key;
 }
 
 } // namespace skinwell

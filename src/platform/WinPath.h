@@ -19,6 +19,8 @@ std::filesystem::path WinePrefix();
 //   to the working folder;
 // - each component is matched exactly first, then without regard to case among its folder's
 //   entries; a component that matches nothing stays as written (so creating works).
+// While an operation's FolderIndex lives, a folder path is resolved once and a folder is listed
+// at most once for the operation.
 std::filesystem::path ResolvePath(std::string_view winPath);
 
 // The native path's components back in program form (UTF-8 names to Windows-1252).
@@ -30,5 +32,8 @@ std::string CurrentDirectory();
 // Case-insensitive comparison of program names (Windows-1252), as NTFS compares names.
 int CompareNamesNoCase(std::string_view a, std::string_view b);
 bool NamesEqualNoCase(std::string_view a, std::string_view b);
+// The name with every letter in one case, so that names equal without regard to case (as
+// NamesEqualNoCase has it) have the same key and no others do.
+std::string NameKey(std::string_view name);
 
 } // namespace skinwell
