@@ -23,6 +23,20 @@ const std::string FsxSection =
 // A 64-bit prefix holding the given sections.
 std::string Win64(const std::string &sections) { return Header + "#arch=win64\n\n" + sections; }
 
+// The registry of a prefix <dir>/<name> whose system.reg holds the text.
+RegistryView PrefixWith(const TempDir &dir, const std::string &name, const std::string &systemReg)
+{
+    dir.Write(name + "/system.reg", systemReg);
+    return SimulatorRegistry({dir / name});
+}
+
+std::optional<std::string> PathOf(const std::optional<InstallPathFound> &found)
+{
+    if (!found)
+        return std::nullopt;
+    return found->installPath;
+}
+
 struct DetectCase {
     const char *name;
     std::string systemReg;
@@ -36,12 +50,13 @@ TEST_P(DetectTest, FindsTheSimulatorAsAtStart)
 {
     const DetectCase &c = GetParam();
     TempDir dir;
-    Registry registry(dir.Write("system.reg", c.systemReg));
+    RegistryView registry = PrefixWith(dir, "prefix", c.systemReg);
     std::optional<DetectedSimulator> found = DetectSimulator(registry);
     ASSERT_EQ(found.has_value(), c.simulator.has_value());
     if (found) {
         EXPECT_EQ(found->simulator, *c.simulator);
         EXPECT_EQ(found->installPath, c.installPath);
+        EXPECT_EQ(found->prefix, dir / "prefix");
     }
 }
 
@@ -75,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Detect, TheRepositorysSampleRegistryGivesFs9)
 {
-    Registry registry(test::FixturePath("system.reg"));
+    RegistryView registry = SimulatorRegistry({test::FixturePath("")});
     std::optional<DetectedSimulator> found = DetectSimulator(registry);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->simulator, Simulator::FS9);
@@ -94,7 +109,7 @@ TEST_P(WrongTypeTest, FailsWithTheValuesName)
 {
     const WrongTypeCase &c = GetParam();
     TempDir dir;
-    Registry registry(dir.Write("system.reg", c.systemReg));
+    RegistryView registry = PrefixWith(dir, "prefix", c.systemReg);
     try {
         DetectSimulator(registry);
         FAIL() << "no failure";
@@ -114,21 +129,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Lookup, ReadsTheChosenSimulatorsKeyOnly)
 {
     TempDir dir;
-    Registry both(dir.Write("both.reg", test::SystemRegText("C:\\FS9", "C:\\FSX\\")));
-    EXPECT_EQ(LookupInstallPath(both, Simulator::FS9), "C:\\FS9");
-    EXPECT_EQ(LookupInstallPath(both, Simulator::FSX), "C:\\FSX\\");
-    EXPECT_EQ(LookupInstallPath(both, Simulator::None), std::nullopt);
+    RegistryView both = PrefixWith(dir, "both", test::SystemRegText("C:\\FS9", "C:\\FSX\\"));
+    EXPECT_EQ(PathOf(LookupInstallPath(both, Simulator::FS9)), "C:\\FS9");
+    EXPECT_EQ(PathOf(LookupInstallPath(both, Simulator::FSX)), "C:\\FSX\\");
+    EXPECT_EQ(PathOf(LookupInstallPath(both, Simulator::None)), std::nullopt);
+    EXPECT_EQ(LookupInstallPath(both, Simulator::FSX)->prefix, dir / "both");
 
-    Registry fs9Only(dir.Write("fs9.reg", test::SystemRegText("C:\\FS9", std::nullopt)));
-    EXPECT_EQ(LookupInstallPath(fs9Only, Simulator::FSX), std::nullopt);
+    RegistryView fs9Only = PrefixWith(dir, "fs9", test::SystemRegText("C:\\FS9", std::nullopt));
+    EXPECT_EQ(PathOf(LookupInstallPath(fs9Only, Simulator::FSX)), std::nullopt);
 
     // Unlike detection, the FSX lookup does not care about an FS9 key without its value.
-    Registry keyOnly(dir.Write("key.reg", Win64(Fs9Section + "\"Version\"=\"9.1\"\n\n" + FsxSection +
-                                                "\"SetupPath\"=\"C:\\\\FSX\"\n")));
-    EXPECT_EQ(LookupInstallPath(keyOnly, Simulator::FS9), std::nullopt);
-    EXPECT_EQ(LookupInstallPath(keyOnly, Simulator::FSX), "C:\\FSX");
+    RegistryView keyOnly = PrefixWith(dir, "key", Win64(Fs9Section + "\"Version\"=\"9.1\"\n\n" + FsxSection +
+                                                        "\"SetupPath\"=\"C:\\\\FSX\"\n"));
+    EXPECT_EQ(PathOf(LookupInstallPath(keyOnly, Simulator::FS9)), std::nullopt);
+    EXPECT_EQ(PathOf(LookupInstallPath(keyOnly, Simulator::FSX)), "C:\\FSX");
 
-    Registry wrong(dir.Write("wrong.reg", Win64(FsxSection + "\"SetupPath\"=dword:00000002\n")));
+    RegistryView wrong = PrefixWith(dir, "wrong", Win64(FsxSection + "\"SetupPath\"=dword:00000002\n"));
     EXPECT_THROW(LookupInstallPath(wrong, Simulator::FSX), RegistryError);
 }
 

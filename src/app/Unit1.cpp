@@ -38,6 +38,7 @@
 #include "platform/ErrorText.h"
 #include "platform/Registry.h"
 #include "platform/WinPath.h"
+#include "platform/WinePrefixes.h"
 
 namespace skinwell {
 
@@ -188,7 +189,7 @@ QByteArray ReadPictureFile(const std::string &path)
 TForm1::TForm1(const FormOptions &options, QWidget *parent)
     : QWidget(parent), vendorUrl_(options.vendorUrl),
       catalogueBase_(options.catalogueBase.empty() ? options.vendorUrl + "/skinwell/" : options.catalogueBase),
-      registryFile_(options.registryFile.empty() ? Registry::DefaultFile().string() : options.registryFile),
+      winePrefixes_(options.winePrefixes.empty() ? FindWinePrefixes() : options.winePrefixes),
       dialogs_(options.dialogs)
 {
     if (!dialogs_) {
@@ -432,10 +433,20 @@ void TForm1::FormCreate()
     });
 }
 
+void TForm1::UseDrivesOf(const std::filesystem::path *answered)
+{
+    if (answered)
+        SetDrivePrefix(*answered);
+    else
+        SetDrivePrefix(winePrefixes_.empty() ? std::filesystem::path() : winePrefixes_.front());
+}
+
 void TForm1::DetectAtStart()
 {
-    Registry registry(registryFile_);
+    UseDrivesOf(nullptr);
+    RegistryView registry = SimulatorRegistry(winePrefixes_);
     if (std::optional<DetectedSimulator> found = DetectSimulator(registry)) {
+        UseDrivesOf(&found->prefix);
         SetPath(e1, found->installPath);
         cb2->setCurrentIndex(static_cast<int>(found->simulator));
     }
@@ -444,14 +455,18 @@ void TForm1::DetectAtStart()
 void TForm1::cb2Change()
 {
     RunHandler([this] {
-        Registry registry(registryFile_);
+        RegistryView registry = SimulatorRegistry(winePrefixes_);
         if (cb2->currentIndex() == static_cast<int>(Simulator::FS9)) {
-            if (std::optional<std::string> path = LookupInstallPath(registry, Simulator::FS9))
-                SetPath(e1, *path);
+            std::optional<InstallPathFound> found = LookupInstallPath(registry, Simulator::FS9);
+            UseDrivesOf(found ? &found->prefix : nullptr);
+            if (found)
+                SetPath(e1, found->installPath);
         }
         if (cb2->currentIndex() == static_cast<int>(Simulator::FSX)) {
-            if (std::optional<std::string> path = LookupInstallPath(registry, Simulator::FSX)) {
-                SetPath(e1, *path);
+            std::optional<InstallPathFound> found = LookupInstallPath(registry, Simulator::FSX);
+            UseDrivesOf(found ? &found->prefix : nullptr);
+            if (found) {
+                SetPath(e1, found->installPath);
                 cb2->setCurrentIndex(static_cast<int>(Simulator::FSX));
             }
         }

@@ -3,10 +3,12 @@
 // The handlers are spread over Unit1*.cpp by panel; each reads its controls, calls the core in
 // order and fills the controls.
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "install/Simulator.h"
 #include "packages/Package.h"
@@ -44,7 +46,9 @@ struct SharedState : PackageState {
 struct FormOptions {
     std::string vendorUrl = SKINWELL_VENDOR_URL;  // scheme and host
     std::string catalogueBase;                    // empty: vendorUrl + "/skinwell/"
-    std::string registryFile;                     // empty: the Wine prefix's system.reg
+    // The Wine prefixes whose registries name the simulators, in order; empty: the user's own
+    // (FindWinePrefixes).
+    std::vector<std::filesystem::path> winePrefixes;
     Dialogs *dialogs = nullptr;                   // not owned; null: the real message boxes
 };
 
@@ -114,7 +118,7 @@ public:
 
     const std::string &CatalogueBase() const { return catalogueBase_; }
     const std::string &VendorUrl() const { return vendorUrl_; }
-    const std::string &RegistryFile() const { return registryFile_; }
+    const std::vector<std::filesystem::path> &WinePrefixes() const { return winePrefixes_; }
 
     // Runs one handler body: any exception becomes an error box; none crosses the event loop.
     // Gives false when the body failed.
@@ -124,10 +128,13 @@ private:
     void BuildControls();
     void ConnectHandlers();
     void DetectAtStart();
+    // Drive letters from now on name the drives of the prefix that answered the simulator's
+    // lookup, or of the first prefix when none did.
+    void UseDrivesOf(const std::filesystem::path *answered);
 
     std::string vendorUrl_;
     std::string catalogueBase_;
-    std::string registryFile_;
+    std::vector<std::filesystem::path> winePrefixes_;
     Dialogs *dialogs_ = nullptr;
     std::unique_ptr<Dialogs> ownDialogs_;
 };

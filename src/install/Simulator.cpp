@@ -1,6 +1,9 @@
 #include "install/Simulator.h"
 
 #include "platform/Registry.h"
+#include "platform/WinPath.h"
+
+#include <system_error>
 
 namespace skinwell {
 
@@ -8,51 +11,82 @@ const char *const Fs9Key = "software\\microsoft\\microsoft games\\flight simulat
 const char *const Fs9PathValue = "exe path";
 const char *const FsxKey = "software\\Microsoft\\Microsoft Games\\Flight Simulator\\10.0";
 const char *const FsxPathValue = "SetupPath";
+const char *const FsxSteamUserKey = "Software\\Microsoft\\Microsoft Games\\Flight Simulator - Steam Edition\\10.0";
+const char *const FsxUserKey = "Software\\Microsoft\\Microsoft Games\\Flight Simulator\\10.0";
+const char *const FsxUserPathValue = "AppPath";
 
 namespace {
 
-struct SimulatorKey {
-    const char *key;
-    const char *value;
-};
-
-std::optional<SimulatorKey> KeyOf(Simulator simulator)
+// Whether a Windows path names a folder, its drive letter taken in the given prefix.
+bool FolderExistsIn(const std::filesystem::path &prefix, const std::string &path)
 {
-    switch (simulator) {
-    case Simulator::FS9:
-        return SimulatorKey{Fs9Key, Fs9PathValue};
-    case Simulator::FSX:
-        return SimulatorKey{FsxKey, FsxPathValue};
-    case Simulator::None:
-        break;
+    if (path.empty())
+        return false;
+    const std::filesystem::path chosen = SetDrivePrefix(prefix);
+    std::error_code ec;
+    const bool exists = std::filesystem::is_directory(ResolvePath(path), ec);
+    SetDrivePrefix(chosen);
+    return exists;
+}
+
+std::optional<InstallPathFound> Answer(const RegistryView &registry, std::optional<RegistryString> found)
+{
+    if (!found)
+        return std::nullopt;
+    return InstallPathFound{std::move(found->text), registry.Prefixes()[found->prefix]};
+}
+
+std::optional<InstallPathFound> LookupFsx(const RegistryView &registry)
+{
+    if (auto found = Answer(registry, registry.ReadString(Hive::LocalMachine, FsxKey, FsxPathValue)))
+        return found;
+    // The current user's keys count only where their folder is there: a prefix keeps such a key
+    // after its simulator has gone.
+    for (const char *key : {FsxSteamUserKey, FsxUserKey}) {
+        for (std::size_t i = 0; i < registry.Prefixes().size(); ++i) {
+            const Registry &user = registry.Of(Hive::CurrentUser, i);
+            if (!user.ValueExists(key, FsxUserPathValue))
+                continue;
+            std::string path = user.ReadString(key, FsxUserPathValue).value_or("");
+            if (FolderExistsIn(registry.Prefixes()[i], path))
+                return InstallPathFound{std::move(path), registry.Prefixes()[i]};
+        }
     }
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<DetectedSimulator> DetectSimulator(const Registry &registry)
+RegistryView SimulatorRegistry(std::vector<std::filesystem::path> prefixes)
+{
+    return RegistryView(std::move(prefixes), {{Fs9Key, FsxKey}, {FsxSteamUserKey, FsxUserKey}});
+}
+
+std::optional<DetectedSimulator> DetectSimulator(const RegistryView &registry)
 {
     // An FS9 key without its path value stops the search: FSX is only looked at when the FS9 key
     // itself is absent.
-    if (registry.KeyExists(Fs9Key)) {
-        if (std::optional<std::string> path = registry.ReadString(Fs9Key, Fs9PathValue))
-            return DetectedSimulator{Simulator::FS9, *path};
+    if (registry.KeyExists(Hive::LocalMachine, Fs9Key)) {
+        if (auto found = LookupInstallPath(registry, Simulator::FS9))
+            return DetectedSimulator{Simulator::FS9, std::move(found->installPath), std::move(found->prefix)};
         return std::nullopt;
     }
-    if (registry.KeyExists(FsxKey)) {
-        if (std::optional<std::string> path = registry.ReadString(FsxKey, FsxPathValue))
-            return DetectedSimulator{Simulator::FSX, *path};
-    }
+    if (auto found = LookupFsx(registry))
+        return DetectedSimulator{Simulator::FSX, std::move(found->installPath), std::move(found->prefix)};
     return std::nullopt;
 }
 
-std::optional<std::string> LookupInstallPath(const Registry &registry, Simulator simulator)
+std::optional<InstallPathFound> LookupInstallPath(const RegistryView &registry, Simulator simulator)
 {
-    std::optional<SimulatorKey> key = KeyOf(simulator);
-    if (!key)
-        return std::nullopt;
-    return registry.ReadString(key->key, key->value);
+    switch (simulator) {
+    case Simulator::FS9:
+        return Answer(registry, registry.ReadString(Hive::LocalMachine, Fs9Key, Fs9PathValue));
+    case Simulator::FSX:
+        return LookupFsx(registry);
+    case Simulator::None:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::string AircraftRoot(Simulator simulator, std::string_view installPath)

@@ -3,8 +3,11 @@
 #include "platform/Cp1252.h"
 #include "platform/WinPath.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace skinwell {
@@ -189,77 +192,330 @@ bool ParseHexBytes(const std::vector<std::string_view> &lines, std::size_t &line
     }
 }
 
-} // namespace
 
-std::filesystem::path Registry::DefaultFile() { return WinePrefix() / "system.reg"; }
+constexpr std::string_view Header = "WINE REGISTRY Version 2";
 
-Registry::Registry(const std::filesystem::path &systemReg)
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string_view> SplitLines(std::string_view text)
 {
-    std::ifstream in(systemReg, std::ios::binary);
-    if (!in)
-        return;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return;
-    Parse(text.str());
-}
-
-Registry Registry::FromText(std::string_view text)
-{
-    Registry registry;
-    registry.Parse(text);
-    return registry;
-}
-
-void Registry::Parse(std::string_view text)
-{
-    keys_.clear();
-    win64_ = false;
-    // A file cut short or not text at all gives nothing rather than half a registry.
-    auto fail = [this] {
-        keys_.clear();
-        win64_ = false;
-    };
-    if (text.empty() || text.back() != '\n' || text.find('\0') != std::string_view::npos)
-        return;
-
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         lines.push_back(line);
         start = end + 1;
     }
-    if (lines.empty() || lines[0] != "WINE REGISTRY Version 2")
-        return;
+    return lines;
+}
 
-    std::map<std::string, Value> *current = nullptr;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+// A key name the program asks for, in the form Wine writes it between the brackets of a key line:
+// each "\" doubled. Only names of printable ASCII without brackets are compared in that form;
+// for any other name every key line is decoded.
+struct Needle {
+    std::string key;          // lower-cased program form
+    std::string written;      // lower-cased, as written in the file
+    std::vector<bool> second; // position holds the second "\" of a doubled one
+    bool plain = true;
+};
+
+Needle MakeNeedle(const std::string &key)
+{
+    Needle needle;
+    needle.key = key;
+    for (char c : key) {
+        if (c < 0x20 || c > 0x7E || c == '[' || c == ']')
+            needle.plain = false;
+        needle.written += c;
+        needle.second.push_back(false);
+        if (c == '\\') {
+            needle.written += c;
+            needle.second.push_back(true);
+        }
+    }
+    return needle;
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+enum class Match { No, Key, Below, Decode };
+
+// Compares the name of a key line, from just after its "[", with a plain needle. The line ends with
+// "\n", which no needle holds, so the comparison never runs past it. Wine writes names in one
+// escaped form, so a name that differs from the needle between two plain characters is another
+// key; where the name holds any other escape or a non-ASCII byte, only decoding it can tell.
+Match Compare(const char *name, const Needle &needle)
+{
+    const std::string &written = needle.written;
+    std::size_t i = 0;
+    while (i < written.size() && FoldAscii(name[i]) == written[i])
+        ++i;
+    const char c = name[i];
+    if (i == written.size()) {
+        if (c == ']')
+            return Match::Key;
+        if (c == '\\')
+            return name[i + 1] == '\\' ? Match::Below : Match::Decode;
+        return static_cast<unsigned char>(c) >= 0x80 ? Match::Decode : Match::No;
+    }
+    if (c == '\\' || static_cast<unsigned char>(c) >= 0x80 || needle.second[i])
+        return Match::Decode;
+    return Match::No;
+}
+
+} // namespace
+
+// Reads a registry file in pieces of whole lines: finds the key lines by their "[" at the start of
+// a line, and parses only the prolog before the first key and the sections of the keys wanted
+// (every section when no key is named).
+class Registry::Reader {
+public:
+    explicit Reader(Registry &registry) : reg_(registry) {}
+
+    // Whole lines, the last one ending with "\n". False once the file has shown itself damaged.
+    bool Lines(std::string_view region)
+    {
+        if (std::memchr(region.data(), '\0', region.size()))
+            return false;
+        if (!header_) {
+            std::size_t end = region.find('\n');
+            std::string_view first = region.substr(0, end);
+            if (!first.empty() && first.back() == '\r')
+                first.remove_suffix(1);
+            if (first != Header)
+                return false;
+            header_ = true;
+            region.remove_prefix(end + 1);
+        }
+        if (region.empty())
+            return true;
+        const std::size_t lastStart = region.size() < 2 ? std::string_view::npos : region.rfind('\n', region.size() - 2);
+        lastLine_.assign(region.substr(lastStart == std::string_view::npos ? 0 : lastStart + 1));
+
+        std::size_t pos = 0;
+        std::size_t search = 0;
+        for (;;) {
+            std::size_t bracket = 0;
+            const std::size_t start = NextKeyLine(region, search, bracket);
+            const std::size_t end = start == std::string_view::npos ? region.size() : start;
+            if (inProlog_)
+                prolog_.append(region.substr(pos, end - pos));
+            else if (collecting_)
+                section_.append(region.substr(pos, end - pos));
+            if (start == std::string_view::npos)
+                return true;
+            if (!EndBlock())
+                return false;
+            collecting_ = Wanted(region, bracket);
+            pos = start;
+            search = bracket + 1;
+        }
+    }
+
+    // The bytes after the last "\n": a file that does not end with a whole line is cut short.
+    bool Finish(std::string_view rest)
+    {
+        if (!rest.empty() || !header_ || !EndBlock())
+            return false;
+        // A value continued on a line that never came: the file was cut short.
+        std::string_view last = lastLine_;
+        while (!last.empty() && (last.back() == '\n' || last.back() == '\r' || IsBlank(last.back())))
+            last.remove_suffix(1);
+        std::size_t first = last.find_first_not_of(" \t");
+        return last.empty() || last.back() != '\\' || last[first] == ';' || last[first] == '#' || last[first] == '[';
+    }
+
+private:
+    Registry &reg_;
+    bool header_ = false;
+    bool inProlog_ = true;
+    bool collecting_ = false;
+    std::string prolog_;
+    std::string section_;
+    std::string lastLine_;
+    std::vector<Needle> needles_;
+
+    // The start of the next line at or after `search` whose first character but blanks is "[";
+    // npos when there is none. `bracket` is set to the position of that "[".
+    static std::size_t NextKeyLine(std::string_view region, std::size_t search, std::size_t &bracket)
+    {
+        const char *data = region.data();
+        while (search < region.size()) {
+            const void *found = std::memchr(data + search, '[', region.size() - search);
+            if (!found)
+                return std::string_view::npos;
+            bracket = static_cast<std::size_t>(static_cast<const char *>(found) - data);
+            std::size_t start = bracket;
+            while (start > 0 && IsBlank(data[start - 1]))
+                --start;
+            if (start == 0 || data[start - 1] == '\n')
+                return start;
+            search = bracket + 1;
+        }
+        return std::string_view::npos;
+    }
+
+    // Parses what was collected before a key line (or the end): the prolog once, then each
+    // wanted section.
+    bool EndBlock()
+    {
+        bool ok = true;
+        if (inProlog_) {
+            ok = reg_.ParseBlock(prolog_, false);
+            prolog_ = std::string();
+            inProlog_ = false;
+            for (const std::string &key : reg_.wanted_)
+                needles_.push_back(MakeNeedle(reg_.MapKey(key)));
+        } else if (collecting_) {
+            ok = reg_.ParseBlock(section_, true);
+            section_.clear();
+        }
+        collecting_ = false;
+        return ok;
+    }
+
+    // Whether the section of the key line whose "[" stands at `bracket` is to be parsed; a key
+    // that lies below a wanted key makes that key exist.
+    bool Wanted(std::string_view region, std::size_t bracket)
+    {
+        if (needles_.empty())
+            return reg_.wanted_.empty();
+        const char *name = region.data() + bracket + 1;
+        bool wanted = false;
+        bool decode = false;
+        for (const Needle &needle : needles_) {
+            Match match = needle.plain ? Compare(name, needle) : Match::Decode;
+            if (match == Match::Key)
+                wanted = true;
+            else if (match == Match::Below)
+                reg_.keys_.try_emplace(needle.key);
+            else if (match == Match::Decode)
+                decode = true;
+        }
+        if (!decode)
+            return wanted;
+        std::size_t pos = bracket + 1;
+        std::u16string units;
+        if (!ParseEscaped(region, pos, ']', units))
+            return wanted; // not a key line that can name anything; only a wanted section could fail on it
+        const std::string key = Lower(ToProgram(units));
+        for (const Needle &needle : needles_) {
+            if (key == needle.key)
+                wanted = true;
+            else if (key.size() > needle.key.size() && key.compare(0, needle.key.size(), needle.key) == 0 &&
+                     key[needle.key.size()] == '\\')
+                reg_.keys_.try_emplace(needle.key);
+        }
+        return wanted;
+    }
+};
+
+std::filesystem::path Registry::DefaultFile() { return WinePrefix() / "system.reg"; }
+
+Registry::Registry(Hive hive, std::vector<std::string> keys) : redirect_(hive == Hive::LocalMachine)
+{
+    for (const std::string &key : keys)
+        wanted_.push_back(Lower(key));
+}
+
+Registry::Registry(const std::filesystem::path &file, Hive hive, std::vector<std::string> keys)
+    : Registry(hive, std::move(keys))
+{
+    // Non-blocking, so that a pipe or device put in the file's place cannot hang the program; only
+    // a regular file is read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    // Pieces of a size that stays in the processor's cache while they are searched.
+    std::vector<char> buffer(256 * 1024);
+    std::size_t filled = 0;
+    Reader reader(*this);
+    bool ok = true;
+    for (;;) {
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() * 2); // a line longer than the buffer
+        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        const std::size_t before = filled;
+        filled += static_cast<std::size_t>(n);
+        const void *newline = ::memrchr(buffer.data() + before, '\n', filled - before);
+        if (!newline)
+            continue;
+        const std::size_t whole = static_cast<std::size_t>(static_cast<const char *>(newline) - buffer.data()) + 1;
+        if (!reader.Lines(std::string_view(buffer.data(), whole))) {
+            ok = false;
+            break;
+        }
+        std::memmove(buffer.data(), buffer.data() + whole, filled - whole);
+        filled -= whole;
+    }
+    ::close(fd);
+    if (!ok || !reader.Finish(std::string_view(buffer.data(), filled)))
+        Clear();
+}
+
+Registry Registry::FromText(std::string_view text, Hive hive, std::vector<std::string> keys)
+{
+    Registry registry(hive, std::move(keys));
+    Reader reader(registry);
+    const std::size_t last = text.rfind('\n');
+    const std::size_t whole = last == std::string_view::npos ? 0 : last + 1;
+    if (!reader.Lines(text.substr(0, whole)) || !reader.Finish(text.substr(whole)))
+        registry.Clear();
+    return registry;
+}
+
+void Registry::Clear()
+{
+    keys_.clear();
+    win64_ = false;
+}
+
+bool Registry::ParseBlock(std::string_view text, bool section)
+{
+    const std::vector<std::string_view> lines = SplitLines(text);
+    Values *current = nullptr;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         std::size_t pos = 0;
-        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+        while (pos < line.size() && IsBlank(line[pos]))
             ++pos;
         if (pos == line.size() || line[pos] == ';')
             continue;
         if (line[pos] == '#') {
-            if (StartsWith(line, pos, "#arch="))
+            // Wine writes the prefix's architecture once, before the first key; #time, #class,
+            // #link and other metadata carry nothing the lookups use.
+            if (!section && StartsWith(line, pos, "#arch="))
                 win64_ = line.substr(pos + 6) == "win64";
-            continue; // #time, #class, #link and other metadata carry nothing the lookups use
+            continue;
         }
         if (line[pos] == '[') {
+            if (!section || current)
+                return false; // a key line is found as the start of a section only
             std::u16string name;
             ++pos;
             if (!ParseEscaped(line, pos, ']', name))
-                return fail();
+                return false;
             while (pos < line.size() && line[pos] == ' ')
                 ++pos;
             while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9')
                 ++pos;
             if (!OnlyBlanks(line, pos))
-                return fail();
+                return false;
             std::string key = Lower(ToProgram(name));
             // Wine leaves out keys that only hold other keys; they exist all the same.
             for (std::size_t cut = key.find('\\'); cut != std::string::npos; cut = key.find('\\', cut + 1))
@@ -268,7 +524,7 @@ void Registry::Parse(std::string_view text)
             continue;
         }
         if (!current || (line[pos] != '"' && line[pos] != '@'))
-            return fail();
+            return false;
 
         std::string valueName;
         if (line[pos] == '@') {
@@ -277,11 +533,11 @@ void Registry::Parse(std::string_view text)
             std::u16string name;
             ++pos;
             if (!ParseEscaped(line, pos, '"', name))
-                return fail();
+                return false;
             valueName = ToProgram(name);
         }
         if (pos >= line.size() || line[pos] != '=')
-            return fail();
+            return false;
         ++pos;
 
         Value value;
@@ -289,12 +545,12 @@ void Registry::Parse(std::string_view text)
             if (line[pos] == 's') {
                 std::size_t close = line.find("):\"", pos);
                 if (close == std::string_view::npos)
-                    return fail();
+                    return false;
                 std::string_view type = line.substr(pos + 4, close - pos - 4);
                 // REG_SZ and REG_EXPAND_SZ read as strings; str(7) is a REG_MULTI_SZ.
                 value.isString = type == "1" || type == "2";
                 if (type.empty() || type.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
-                    return fail();
+                    return false;
                 pos = close + 2;
             } else {
                 value.isString = true;
@@ -302,32 +558,32 @@ void Registry::Parse(std::string_view text)
             std::u16string data;
             ++pos;
             if (!ParseEscaped(line, pos, '"', data) || !OnlyBlanks(line, pos))
-                return fail();
+                return false;
             value.text = ToProgram(data);
         } else if (StartsWith(line, pos, "dword:")) {
             std::string_view digits = line.substr(pos + 6);
-            while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t'))
+            while (!digits.empty() && IsBlank(digits.back()))
                 digits.remove_suffix(1);
             if (digits.empty() || digits.size() > 8 ||
                 digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
-                return fail();
+                return false;
         } else if (StartsWith(line, pos, "hex")) {
             pos += 3;
             std::string_view type;
             if (StartsWith(line, pos, "(")) {
                 std::size_t close = line.find(')', pos);
                 if (close == std::string_view::npos)
-                    return fail();
+                    return false;
                 type = line.substr(pos + 1, close - pos - 1);
                 if (type.empty() || type.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
-                    return fail();
+                    return false;
                 pos = close + 1;
             }
             if (!StartsWith(line, pos, ":"))
-                return fail();
+                return false;
             std::string bytes;
             if (!ParseHexBytes(lines, i, pos + 1, bytes))
-                return fail();
+                return false;
             // A string stored as raw bytes: UTF-16 little-endian.
             value.isString = type == "1" || type == "2";
             if (value.isString) {
@@ -338,16 +594,17 @@ void Registry::Parse(std::string_view text)
                 value.text = ToProgram(units);
             }
         } else {
-            return fail();
+            return false;
         }
         (*current)[Lower(valueName)] = std::move(value);
     }
+    return true;
 }
 
 std::string Registry::MapKey(std::string_view key) const
 {
     std::string lower = Lower(key);
-    if (!win64_)
+    if (!redirect_ || !win64_)
         return lower;
     // The 32-bit view of a 64-bit system: HKLM\Software\X is HKLM\Software\Wow6432Node\X.
     constexpr std::string_view software = "software";
@@ -361,25 +618,73 @@ std::string Registry::MapKey(std::string_view key) const
     return std::string(wow) + lower.substr(software.size());
 }
 
-bool Registry::KeyExists(std::string_view key) const { return keys_.count(MapKey(key)) != 0; }
+const Registry::Values *Registry::Find(std::string_view key) const
+{
+    const std::string mapped = MapKey(key);
+    if (!wanted_.empty()) {
+        bool listed = false;
+        for (const std::string &wanted : wanted_)
+            listed = listed || MapKey(wanted) == mapped;
+        if (!listed)
+            throw std::logic_error("the registry was not read for the key " + std::string(key));
+    }
+    auto it = keys_.find(mapped);
+    return it == keys_.end() ? nullptr : &it->second;
+}
+
+bool Registry::KeyExists(std::string_view key) const { return Find(key) != nullptr; }
 
 bool Registry::ValueExists(std::string_view key, std::string_view valueName) const
 {
-    auto it = keys_.find(MapKey(key));
-    return it != keys_.end() && it->second.count(Lower(valueName)) != 0;
+    const Values *values = Find(key);
+    return values && values->count(Lower(valueName)) != 0;
 }
 
 std::optional<std::string> Registry::ReadString(std::string_view key, std::string_view valueName) const
 {
-    auto it = keys_.find(MapKey(key));
-    if (it == keys_.end())
+    const Values *values = Find(key);
+    if (!values)
         return std::nullopt;
-    auto value = it->second.find(Lower(valueName));
-    if (value == it->second.end())
+    auto value = values->find(Lower(valueName));
+    if (value == values->end())
         return std::nullopt;
     if (!value->second.isString)
         throw RegistryError("Invalid data type for '" + std::string(valueName) + "'");
     return value->second.text;
+}
+
+RegistryView::RegistryView(std::vector<std::filesystem::path> prefixes, Keys keys)
+    : prefixes_(std::move(prefixes)), keys_(std::move(keys)), machine_(prefixes_.size()), user_(prefixes_.size())
+{
+}
+
+const Registry &RegistryView::Of(Hive hive, std::size_t prefix) const
+{
+    const bool machine = hive == Hive::LocalMachine;
+    std::optional<Registry> &registry = (machine ? machine_ : user_).at(prefix);
+    if (!registry)
+        registry.emplace(prefixes_[prefix] / (machine ? "system.reg" : "user.reg"), hive,
+                         machine ? keys_.machine : keys_.user);
+    return *registry;
+}
+
+bool RegistryView::KeyExists(Hive hive, std::string_view key) const
+{
+    for (std::size_t i = 0; i < prefixes_.size(); ++i)
+        if (Of(hive, i).KeyExists(key))
+            return true;
+    return false;
+}
+
+std::optional<RegistryString> RegistryView::ReadString(Hive hive, std::string_view key,
+                                                       std::string_view valueName) const
+{
+    for (std::size_t i = 0; i < prefixes_.size(); ++i) {
+        const Registry &registry = Of(hive, i);
+        if (registry.ValueExists(key, valueName))
+            return RegistryString{registry.ReadString(key, valueName).value_or(""), i};
+    }
+    return std::nullopt;
 }
 
 } // namespace skinwell

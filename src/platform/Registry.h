@@ -1,13 +1,15 @@
 #pragma once
-// Read-only HKEY_LOCAL_MACHINE lookups in the Wine prefix's system.reg, in the view a 32-bit
-// program sees: in a 64-bit prefix (#arch=win64) keys under Software\ are read under
-// Software\Wow6432Node\.
+// Read-only registry lookups in Wine prefixes. HKEY_LOCAL_MACHINE is a prefix's system.reg, read
+// in the view a 32-bit program sees: in a 64-bit prefix (#arch=win64) keys under Software\ are read
+// under Software\Wow6432Node\. HKEY_CURRENT_USER is its user.reg, never redirected.
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skinwell {
 
@@ -16,17 +18,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+enum class Hive { LocalMachine, CurrentUser };
+
+// One registry file.
 class Registry {
 public:
     // <WinePrefix()>/system.reg
     static std::filesystem::path DefaultFile();
 
-    // Reads the file once; a missing, unreadable or malformed file gives an empty registry
-    // (every key absent), never a failure.
-    explicit Registry(const std::filesystem::path &systemReg);
-    static Registry FromText(std::string_view text);
+    // Reads the file once, in pieces, never as a whole. With `keys` (paths relative to the hive,
+    // any case) only those keys are read, and whether other keys lie below them: the file's other
+    // sections are passed over unparsed, so a large file costs little more than reading it. Asking
+    // for a key not listed is a mistake of the caller and throws std::logic_error. Without keys every
+    // key is read.
+    // A missing or unreadable file, one that is not a registry file, one cut short, and one with a
+    // damaged line among the sections read give an empty registry (every key absent), never a failure.
+    explicit Registry(const std::filesystem::path &file, Hive hive = Hive::LocalMachine,
+                      std::vector<std::string> keys = {});
+    static Registry FromText(std::string_view text, Hive hive = Hive::LocalMachine,
+                             std::vector<std::string> keys = {});
 
-    // Key paths relative to HKLM ("software\microsoft\..."), compared without regard to case.
+    // Key paths relative to the hive ("software\microsoft\..."), compared without regard to case.
     bool KeyExists(std::string_view key) const;
     bool ValueExists(std::string_view key, std::string_view valueName) const;
     // A plain or expandable string as stored (escapes decoded, no expansion, up to the first NUL),
@@ -35,16 +47,55 @@ public:
     std::optional<std::string> ReadString(std::string_view key, std::string_view valueName) const;
 
 private:
-    Registry() = default;
+    Registry(Hive hive, std::vector<std::string> keys);
+    class Reader;
     struct Value {
         bool isString = false;
         std::string text;
     };
+    using Values = std::map<std::string, Value>;
     // lower-cased key path -> (lower-cased value name -> value)
-    std::map<std::string, std::map<std::string, Value>> keys_;
+    std::map<std::string, Values> keys_;
+    std::vector<std::string> wanted_; // lower-cased; empty: every key
     bool win64_ = false;
+    bool redirect_ = true; // HKLM's 32-bit view
     std::string MapKey(std::string_view key) const;
-    void Parse(std::string_view text);
+    const Values *Find(std::string_view key) const;
+    // Parses the prolog before the first key, or one section (its key line and the lines up to the
+    // next key line). False when a line is damaged.
+    bool ParseBlock(std::string_view text, bool section);
+    void Clear();
+};
+
+// What a view read, and the index of the prefix it came from.
+struct RegistryString {
+    std::string text;
+    std::size_t prefix = 0;
+};
+
+// The registries of several prefixes read as one, in the prefixes' order: a key exists when any
+// prefix has it, and a value is read from the first prefix whose key holds that value. Each
+// prefix's file is read the first time a lookup needs it, for the keys given here.
+class RegistryView {
+public:
+    struct Keys {
+        std::vector<std::string> machine; // read from system.reg
+        std::vector<std::string> user;    // read from user.reg
+    };
+    RegistryView(std::vector<std::filesystem::path> prefixes, Keys keys);
+
+    const std::vector<std::filesystem::path> &Prefixes() const { return prefixes_; }
+    // One prefix's own registry for the hive.
+    const Registry &Of(Hive hive, std::size_t prefix) const;
+
+    bool KeyExists(Hive hive, std::string_view key) const;
+    // As Registry::ReadString, from the first prefix whose key holds the value.
+    std::optional<RegistryString> ReadString(Hive hive, std::string_view key, std::string_view valueName) const;
+
+private:
+    std::vector<std::filesystem::path> prefixes_;
+    Keys keys_;
+    mutable std::vector<std::optional<Registry>> machine_, user_;
 };
 
 } // namespace skinwell

@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -153,7 +154,7 @@ std::string RootOf(std::string_view winPath, bool drive)
 {
     if (drive) {
         char letter = static_cast<char>(winPath[0] | 0x20);
-        return (WinePrefix() / "dosdevices" / std::string{letter, ':'}).string();
+        return (DrivePrefix() / "dosdevices" / std::string{letter, ':'}).string();
     }
     return !winPath.empty() && IsSeparator(winPath[0]) ? "/" : "";
 }
@@ -245,6 +246,16 @@ fs::path WinePrefix()
         return fs::path(pw->pw_dir) / ".wine";
     return fs::path(".wine");
 }
+
+namespace {
+// Program-wide, as the simulator choice it follows is: set by the start's detection and by the
+// user's choice of simulator, read by every path with a drive letter.
+fs::path drivePrefix;
+} // namespace
+
+fs::path SetDrivePrefix(const fs::path &prefix) { return std::exchange(drivePrefix, prefix); }
+
+fs::path DrivePrefix() { return drivePrefix.empty() ? WinePrefix() : drivePrefix; }
 
 fs::path ResolvePath(std::string_view winPath)
 {

@@ -11,10 +11,16 @@ namespace skinwell {
 // The Wine prefix: $WINEPREFIX, else ~/.wine.
 std::filesystem::path WinePrefix();
 
+// The prefix whose dosdevices/ the drive letters of paths name: the one where the chosen
+// simulator was found. Until it is set, or when it is set empty, WinePrefix(). Setting it gives
+// the setting it replaces.
+std::filesystem::path SetDrivePrefix(const std::filesystem::path &prefix);
+std::filesystem::path DrivePrefix();
+
 // Resolves a program path (Windows-1252 bytes):
 // - "\" and "/" both separate; doubled separators collapse;
 // - trailing dots and blanks of a component are dropped (as Win32 does), "." and ".." keep their meaning;
-// - "X:" names drive X of the Wine prefix (<prefix>/dosdevices/x:);
+// - "X:" names drive X of the drive prefix (<DrivePrefix()>/dosdevices/x:);
 // - a leading "/" or "\" (without a drive) is a native absolute path; anything else is relative
 //   to the working folder;
 // - each component is matched exactly first, then without regard to case among its folder's

@@ -35,7 +35,7 @@ public:
         FormOptions options;
         options.vendorUrl = "http://vendor.test";
         options.catalogueBase = Url("/skinwell/");
-        options.registryFile = (dir.Path() / "no-system.reg").string();
+        options.winePrefixes = {dir.Path() / "no-prefix"};
         options.dialogs = &dialogs;
         auto form = std::make_unique<TForm1>(options);
         form->show();

@@ -107,7 +107,7 @@ struct World {
     TForm1 &Open()
     {
         FormOptions options;
-        options.registryFile = prefix.SystemReg().string();
+        options.winePrefixes = {prefix.Dir()};
         options.dialogs = &dialogs;
         form = std::make_unique<TForm1>(options);
         return *form;

@@ -128,7 +128,7 @@ class MainWindowTest : public QObject {
             dir_->Write("prefix/system.reg", RegText(reg));
         FormOptions options;
         options.vendorUrl = VendorUrl;
-        options.registryFile = registryFile.string();
+        options.winePrefixes = {registryFile.parent_path()};
         options.dialogs = &dialogs_;
         return std::make_unique<TForm1>(options);
     }
@@ -551,14 +551,16 @@ private slots:
 
     void optionsChooseCatalogueAndRegistry()
     {
+        // Without prefixes of its own the form reads the user's: here a home with only ~/.wine.
+        test::UserEnvironment env(dir_->Path() / "home");
+        dir_->MakeDir("home/.wine/drive_c");
         FormOptions options;
         options.catalogueBase = "http://127.0.0.1:1/cat/";
         options.dialogs = &dialogs_;
         TForm1 form(options);
         QCOMPARE(form.CatalogueBase(), std::string("http://127.0.0.1:1/cat/"));
         QCOMPARE(form.VendorUrl(), std::string(SKINWELL_VENDOR_URL));
-        QVERIFY(!form.RegistryFile().empty());
-        QVERIFY(QString::fromStdString(form.RegistryFile()).endsWith("system.reg"));
+        QCOMPARE(form.WinePrefixes(), std::vector<std::filesystem::path>{dir_->Path() / "home" / ".wine"});
     }
 
     void closeButtonClosesTheWindow()
@@ -675,7 +677,7 @@ private slots:
         QFETCH(bool, error);
         QFETCH(int, icon);
         FormOptions options;
-        options.registryFile = (dir_->Path() / "none.reg").string();
+        options.winePrefixes = {dir_->Path() / "none"};
         TForm1 form(options); // the real message boxes
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -104,7 +104,7 @@ private slots:
         fs::create_directories(Aircraft());
         dialogs_.Clear();
         FormOptions options;
-        options.registryFile = prefix_->SystemReg().string(); // none: the user picks FS9 and types its path
+        options.winePrefixes = {prefix_->Dir()}; // none: the user picks FS9 and types its path
         options.dialogs = &dialogs_;
         form_ = std::make_unique<TForm1>(options);
         form_->cb2->setCurrentIndex(1);

@@ -99,6 +99,15 @@ EnvGuard::~EnvGuard()
         unsetenv(name_.c_str());
 }
 
+UserEnvironment::UserEnvironment(const fs::path &home) : home_("HOME", home.string()) {}
+
+void UserEnvironment::Set(const std::string &name, const std::string &value)
+{
+    if (name != "WINEPREFIX" && name != "STEAM_DIR" && name != "XDG_DATA_HOME" && name != "XDG_CONFIG_HOME")
+        throw std::logic_error("not restored: " + name);
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
 WinePrefix::WinePrefix(const fs::path &dir) : dir_(dir), env_("WINEPREFIX", dir.string())
 {
     fs::create_directories(dir_ / "drive_c");

@@ -49,6 +49,22 @@ private:
     std::optional<std::string> previous_;
 };
 
+// The environment the program finds the user's prefixes by, for a test's duration: HOME set to
+// the given folder, WINEPREFIX, STEAM_DIR, XDG_DATA_HOME and XDG_CONFIG_HOME unset (each can be
+// set through Set); everything restored at the end.
+class UserEnvironment {
+public:
+    explicit UserEnvironment(const std::filesystem::path &home);
+    void Set(const std::string &name, const std::string &value);
+
+private:
+    EnvGuard home_;
+    EnvGuard winePrefix_{"WINEPREFIX", std::nullopt};
+    EnvGuard steamDir_{"STEAM_DIR", std::nullopt};
+    EnvGuard dataHome_{"XDG_DATA_HOME", std::nullopt};
+    EnvGuard configHome_{"XDG_CONFIG_HOME", std::nullopt};
+};
+
 // A Wine-style prefix: <dir>/drive_c, <dir>/dosdevices/c: -> ../drive_c, and WINEPREFIX pointing
 // at it while the object lives.
 class WinePrefix {
