@@ -3,12 +3,18 @@
 #include "platform/Cp1252.h"
 #include "platform/WinPath.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace skinwell {
 
@@ -214,11 +220,12 @@ std::vector<std::string_view> SplitLines(std::string_view text)
 }
 
 // A key name the program asks for, in the form Wine writes it between the brackets of a key line:
-// each "\" doubled. Only names of printable ASCII without brackets are compared in that form;
-// for any other name every key line is decoded.
+// each "\" doubled, letters in either case. Only names of printable ASCII without brackets are
+// compared in that form; for any other name every key line is decoded.
 struct Needle {
     std::string key;          // lower-cased program form
     std::string written;      // lower-cased, as written in the file
+    std::string letters;      // 0x20 where `written` holds a letter, which the file may write in capitals
     std::vector<bool> second; // position holds the second "\" of a doubled one
     bool plain = true;
 };
@@ -231,38 +238,66 @@ Needle MakeNeedle(const std::string &key)
         if (c < 0x20 || c > 0x7E || c == '[' || c == ']')
             needle.plain = false;
         needle.written += c;
+        needle.letters += c >= 'a' && c <= 'z' ? '\x20' : '\0';
         needle.second.push_back(false);
         if (c == '\\') {
             needle.written += c;
+            needle.letters += '\0';
             needle.second.push_back(true);
         }
     }
     return needle;
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::uint64_t Load8(const char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// How many bytes of `name` (of which `available` can be read) match `needle` from position `from`,
+// letters compared without regard to case. A byte b matches the letter l exactly when (b | 0x20) == l.
+// Compares eight bytes at a time while they are there.
+[[gnu::always_inline]] inline std::size_t MatchLength(const char *name, std::size_t available, const Needle &needle,
+                                                      std::size_t from)
+{
+    const std::string &written = needle.written;
+    std::size_t i = from;
+    while (i + 8 <= written.size() && i + 8 <= available) {
+        const std::uint64_t diff = (Load8(name + i) | Load8(needle.letters.data() + i)) ^ Load8(written.data() + i);
+        if (diff != 0) {
+            // The first differing byte in memory order.
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff);
+            return i + static_cast<std::size_t>(bit / 8);
+        }
+        i += 8;
+    }
+    while (i < written.size() && i < available && static_cast<char>(name[i] | needle.letters[i]) == written[i])
+        ++i;
+    return i;
+}
 
 enum class Match { No, Key, Below, Decode };
 
-// Compares the name of a key line, from just after its "[", with a plain needle. The line ends with
-// "\n", which no needle holds, so the comparison never runs past it. Wine writes names in one
+// What the name of a key line, from just after its "[", is to a plain needle, given that its first
+// `length` bytes match. The line ends with "\n", which no needle holds. Wine writes names in one
 // escaped form, so a name that differs from the needle between two plain characters is another
 // key; where the name holds any other escape or a non-ASCII byte, only decoding it can tell.
-Match Compare(const char *name, const Needle &needle)
+[[gnu::always_inline]] inline Match Judge(const char *name, std::size_t available, const Needle &needle,
+                                          std::size_t length)
 {
-    const std::string &written = needle.written;
-    std::size_t i = 0;
-    while (i < written.size() && FoldAscii(name[i]) == written[i])
-        ++i;
-    const char c = name[i];
-    if (i == written.size()) {
+    if (length >= available)
+        return Match::Decode; // cannot happen with whole lines; decoding finds the line damaged
+    const char c = name[length];
+    if (length == needle.written.size()) {
         if (c == ']')
             return Match::Key;
         if (c == '\\')
-            return name[i + 1] == '\\' ? Match::Below : Match::Decode;
+            return length + 1 < available && name[length + 1] == '\\' ? Match::Below : Match::Decode;
         return static_cast<unsigned char>(c) >= 0x80 ? Match::Decode : Match::No;
     }
-    if (c == '\\' || static_cast<unsigned char>(c) >= 0x80 || needle.second[i])
+    if (c == '\\' || static_cast<unsigned char>(c) >= 0x80 || needle.second[length])
         return Match::Decode;
     return Match::No;
 }
@@ -279,8 +314,6 @@ public:
     // Whole lines, the last one ending with "\n". False once the file has shown itself damaged.
     bool Lines(std::string_view region)
     {
-        if (std::memchr(region.data(), '\0', region.size()))
-            return false;
         if (!header_) {
             std::size_t end = region.find('\n');
             std::string_view first = region.substr(0, end);
@@ -308,7 +341,7 @@ public:
                 section_.append(region.substr(pos, end - pos));
             if (start == std::string_view::npos)
                 return true;
-            if (!EndBlock())
+            if ((inProlog_ || collecting_) && !EndBlock())
                 return false;
             collecting_ = Wanted(region, bracket);
             pos = start;
@@ -338,23 +371,70 @@ private:
     std::string section_;
     std::string lastLine_;
     std::vector<Needle> needles_;
+    std::vector<std::size_t> shared_; // bytes each needle's written form shares with the first one's
+    std::size_t common_ = 0;          // bytes every needle's written form shares
 
-    // The start of the next line at or after `search` whose first character but blanks is "[";
-    // npos when there is none. `bracket` is set to the position of that "[".
-    static std::size_t NextKeyLine(std::string_view region, std::size_t search, std::size_t &bracket)
+    // Whether the name of a key line, from just after its "[", is surely none of the keys wanted
+    // nor below one: it parts from every needle at a byte where both are plain characters.
+    bool SurelyOther(const char *name, std::size_t available) const
+    {
+        if (needles_.empty())
+            return false;
+        const std::size_t first = MatchLength(name, available, needles_[0], 0);
+        return first < common_ && Judge(name, available, needles_[0], first) == Match::No;
+    }
+
+    // The start of the next line at or after `search` whose first character but blanks is "[" and
+    // that is to be looked at; npos when there is none. `bracket` is set to the position of that "[".
+    // While no section is being collected, a key line that is surely none of the wanted keys is
+    // passed over here.
+    std::size_t NextKeyLine(std::string_view region, std::size_t search, std::size_t &bracket) const
     {
         const char *data = region.data();
-        while (search < region.size()) {
-            const void *found = std::memchr(data + search, '[', region.size() - search);
-            if (!found)
-                return std::string_view::npos;
-            bracket = static_cast<std::size_t>(static_cast<const char *>(found) - data);
-            std::size_t start = bracket;
+        const std::size_t size = region.size();
+        const bool skipOthers = !inProlog_ && !collecting_;
+        auto keyLineAt = [&](std::size_t at) {
+            std::size_t start = at;
             while (start > 0 && IsBlank(data[start - 1]))
                 --start;
-            if (start == 0 || data[start - 1] == '\n')
+            if (start != 0 && data[start - 1] != '\n')
+                return std::string_view::npos;
+            if (skipOthers && SurelyOther(data + at + 1, size - at - 1))
+                return std::string_view::npos;
+            return start;
+        };
+#if defined(__SSE2__)
+        // Sixty-four bytes at a time: key lines lie only a few lines apart, too close for memchr's
+        // start-up cost to pay off, and most blocks hold no "[" at all.
+        const __m128i open = _mm_set1_epi8('[');
+        for (; search + 64 <= size; search += 64) {
+            const char *block = data + search;
+            const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block)), open);
+            const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16)), open);
+            const __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 32)), open);
+            const __m128i d = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 48)), open);
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0)
+                continue;
+            std::uint64_t mask = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(a))) |
+                                 static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << 16 |
+                                 static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(c))) << 32 |
+                                 static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(d))) << 48;
+            for (; mask; mask &= mask - 1) {
+                const std::size_t at = search + static_cast<std::size_t>(std::countr_zero(mask));
+                if (std::size_t start = keyLineAt(at); start != std::string_view::npos) {
+                    bracket = at;
+                    return start;
+                }
+            }
+        }
+#endif
+        for (; search < size; ++search) {
+            if (data[search] != '[')
+                continue;
+            if (std::size_t start = keyLineAt(search); start != std::string_view::npos) {
+                bracket = search;
                 return start;
-            search = bracket + 1;
+            }
         }
         return std::string_view::npos;
     }
@@ -370,6 +450,15 @@ private:
             inProlog_ = false;
             for (const std::string &key : reg_.wanted_)
                 needles_.push_back(MakeNeedle(reg_.MapKey(key)));
+            for (const Needle &needle : needles_) {
+                const std::string &a = needles_[0].written, &b = needle.written;
+                std::size_t same = 0;
+                while (same < a.size() && same < b.size() && a[same] == b[same] && needle.plain && needles_[0].plain)
+                    ++same;
+                shared_.push_back(same);
+            }
+            if (!shared_.empty())
+                common_ = *std::min_element(shared_.begin(), shared_.end());
         } else if (collecting_) {
             ok = reg_.ParseBlock(section_, true);
             section_.clear();
@@ -385,10 +474,23 @@ private:
         if (needles_.empty())
             return reg_.wanted_.empty();
         const char *name = region.data() + bracket + 1;
+        const std::size_t available = region.size() - bracket - 1;
+        // Most key lines part from the first needle early; a needle that shares more of its start
+        // with the first one than the line matched parts from the line at the same byte.
+        const std::size_t first = MatchLength(name, available, needles_[0], 0);
+        if (first < common_ && Judge(name, available, needles_[0], first) == Match::No)
+            return false; // another key, for every needle alike
         bool wanted = false;
         bool decode = false;
-        for (const Needle &needle : needles_) {
-            Match match = needle.plain ? Compare(name, needle) : Match::Decode;
+        for (std::size_t n = 0; n < needles_.size(); ++n) {
+            const Needle &needle = needles_[n];
+            Match match = Match::Decode;
+            if (needle.plain) {
+                const std::size_t length =
+                    n == 0 ? first
+                           : (first < shared_[n] ? first : MatchLength(name, available, needle, shared_[n]));
+                match = Judge(name, available, needle, length);
+            }
             if (match == Match::Key)
                 wanted = true;
             else if (match == Match::Below)
@@ -487,6 +589,8 @@ void Registry::Clear()
 
 bool Registry::ParseBlock(std::string_view text, bool section)
 {
+    if (std::memchr(text.data(), '\0', text.size()))
+        return false; // not text at all
     const std::vector<std::string_view> lines = SplitLines(text);
     Values *current = nullptr;
     for (std::size_t i = 0; i < lines.size(); ++i) {
