@@ -173,3 +173,149 @@ TEST(Registry, DefaultFileIsInThePrefix)
 }
 
 } // namespace
+
+namespace {
+
+const char *const kSteamKey = "Software\\Microsoft\\Microsoft Games\\Flight Simulator - Steam Edition\\10.0";
+
+// Sections Wine writes by the thousand (at least one), none of them a key the lookups want.
+std::string Filler(std::size_t bytes)
+{
+    std::string text;
+    for (unsigned n = 0; n == 0 || text.size() < bytes; ++n)
+        text += "[Software\\\\Wow6432Node\\\\Classes\\\\CLSID\\\\{" + std::to_string(n) +
+                "}\\\\InprocServer32] 1700000000\n#time=1da1234567890ab\n@=\"C:\\\\windows\\\\system32\\\\x.dll\"\n"
+                "\"ThreadingModel\"=\"Both\"\n\n";
+    return text;
+}
+
+// The keys named are read as when every key is read, wherever they stand in a file of many
+// sections, also across the pieces the file is read in.
+TEST(Registry, NamedKeysReadAsWhenEveryKeyIsRead)
+{
+    const std::string fixture = FixtureText();
+    const std::string header = fixture.substr(0, fixture.find("[Software"));
+    const std::string fs9 = fixture.substr(fixture.find("[Software"), fixture.find("\n\n[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0") + 2 - fixture.find("[Software"));
+    const std::string rest = fixture.substr(header.size() + fs9.size());
+    TempDir tmp;
+    for (std::size_t before : {std::size_t(0), std::size_t(256 * 1024 - 40), std::size_t(600 * 1024)}) {
+        const std::string text = header + Filler(before) + fs9 + Filler(before / 3) + rest;
+        fs::path file = tmp.Write("system.reg", text);
+        const Registry all(file);
+        const Registry named(file, Hive::LocalMachine, {kFs9Key, kFsxKey, "software\\microsoft", "SOFTWARE\\Classes"});
+        for (const char *key : {kFs9Key, kFsxKey, "software\\microsoft", "SOFTWARE\\Classes"}) {
+            EXPECT_EQ(named.KeyExists(key), all.KeyExists(key)) << key << " after " << before;
+            EXPECT_TRUE(named.KeyExists(key)) << key;
+            for (const char *value : {"exe path", "SetupPath", "ThreadingModel"})
+                EXPECT_EQ(named.ReadString(key, value), all.ReadString(key, value)) << key << value << before;
+        }
+        EXPECT_EQ(named.ReadString(kFs9Key, "EXE PATH"), "C:\\Program Files (x86)\\Microsoft Games\\Flight Simulator 9");
+    }
+}
+
+// Only the named keys' sections are parsed: damage elsewhere hides nothing, as Wine itself passes
+// over a line it cannot read. Damage in a named key's section, or to the file as a whole, does.
+TEST(Registry, NamedKeysAreHiddenOnlyByDamageToWhatIsRead)
+{
+    const std::string text = FixtureText();
+    const std::string fsxLine = "\"SetupPath\"=";
+    const std::pair<std::string, bool> cases[] = {
+        {text + "[Software\\\\X]\n\"a\"=\"b\n", true},
+        {text + "[Software\\\\X]\n\"a\"=qword:1\n", true},
+        {std::string(text).insert(text.find("[Software\\\\Test"), "[Software\\\\X] 1\n\"a\"=hex:0g\n\n"), true},
+        {std::string(text).insert(text.find(fsxLine), "\"a\"=hex:0g\n"), false},
+        {std::string(text).insert(text.find(fsxLine), "\"a\"=\"b\n"), false},
+        {std::string(text).insert(text.find(fsxLine), std::string("\"a\"=\"\0\"\n", 7)), false},
+        {text.substr(0, text.size() - 1), false},
+        {"REGEDIT4\n" + text.substr(text.find('\n') + 1), false},
+    };
+    for (const auto &[bytes, readable] : cases) {
+        const Registry reg = Registry::FromText(bytes, Hive::LocalMachine, {kFs9Key, kFsxKey});
+        EXPECT_EQ(reg.KeyExists(kFs9Key), readable) << bytes;
+        EXPECT_EQ(reg.ReadString(kFsxKey, "SetupPath").has_value(), readable) << bytes;
+    }
+}
+
+TEST(Registry, NamedKeysAloneCanBeAskedFor)
+{
+    const Registry reg = Registry::FromText(FixtureText(), Hive::LocalMachine, {kFs9Key});
+    EXPECT_TRUE(reg.KeyExists("Software\\Microsoft\\Microsoft Games\\Flight Simulator\\9.0"));
+    EXPECT_THROW(reg.KeyExists(kFsxKey), std::logic_error);
+    EXPECT_THROW(reg.ReadString("software\\microsoft", "x"), std::logic_error);
+}
+
+// A key that only holds other keys exists, however the file writes the names below it, and a key
+// written with escapes of its own is found by what they stand for.
+TEST(Registry, NamedKeysBelowAndEscapedNames)
+{
+    const std::string text = "WINE REGISTRY Version 2\n#arch=win32\n\n"
+                             "[Software\\\\Parent\\\\Child] 1\n\"v\"=\"child\"\n\n"
+                             "[Software\\\\Parent Two] 1\n\"v\"=\"two\"\n\n"
+                             "[Software\\\\E\\x0073caped] 1\n\"v\"=\"escaped\"\n\n"
+                             "[Software\\\\Below\\x5cSub] 1\n\"v\"=\"sub\"\n\n"
+                             "  [SOFTWARE\\\\BLANKS] 1\n\"v\"=\"blanks\"\n";
+    const std::vector<std::string> keys = {"software\\parent", "software\\escaped", "software\\below",
+                                           "software\\parent two\\x", "software\\blanks"};
+    const Registry reg = Registry::FromText(text, Hive::LocalMachine, keys);
+    const Registry all = Registry::FromText(text);
+    for (const std::string &key : keys) {
+        EXPECT_EQ(reg.KeyExists(key), all.KeyExists(key)) << key;
+        EXPECT_EQ(reg.ReadString(key, "v"), all.ReadString(key, "v")) << key;
+    }
+    EXPECT_TRUE(reg.KeyExists("software\\parent"));
+    EXPECT_EQ(reg.ReadString("software\\parent", "v"), std::nullopt);
+    EXPECT_EQ(reg.ReadString("software\\escaped", "v"), "escaped");
+    EXPECT_TRUE(reg.KeyExists("software\\below"));
+    EXPECT_FALSE(reg.KeyExists("software\\parent two\\x"));
+    EXPECT_EQ(reg.ReadString("software\\blanks", "v"), "blanks");
+}
+
+// HKCU is never redirected, though user.reg of a 64-bit prefix says win64 too.
+TEST(Registry, CurrentUserIsNotRedirected)
+{
+    TempDir tmp;
+    fs::path file = tmp / "user.reg";
+    fs::copy_file(FixturePath("user.reg"), file);
+    const Registry user(file, Hive::CurrentUser, {kSteamKey, "software\\wine\\drives"});
+    EXPECT_EQ(user.ReadString(kSteamKey, "AppPath"), "Z:\\home\\pilot\\Games\\SteamLibrary\\steamapps\\common\\FSX\\");
+    EXPECT_TRUE(user.KeyExists("software\\wine\\drives"));
+    const Registry machine(file, Hive::LocalMachine, {kSteamKey});
+    EXPECT_FALSE(machine.KeyExists(kSteamKey));
+}
+
+// Several prefixes as one: a key exists when any has it, a value comes from the first whose key
+// holds it, even past a stale key without the value; each file is read only when it is needed.
+TEST(RegistryView, FirstPrefixHoldingTheValueAnswers)
+{
+    TempDir tmp;
+    tmp.Write("stale/system.reg", test::SystemRegText(std::nullopt, std::nullopt) +
+                                      "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\9.0] 1\n"
+                                      "\"Version\"=\"9.1\"\n");
+    tmp.Write("bottle/system.reg", test::SystemRegText("C:\\FS9", std::nullopt));
+    tmp.Write("proton/system.reg", test::SystemRegText("D:\\FS9", "D:\\FSX"));
+    tmp.Write("proton/user.reg", test::UserRegText("Z:\\FSX", std::nullopt));
+    const RegistryView view({tmp / "missing", tmp / "stale", tmp / "bottle", tmp / "proton"},
+                            {{kFs9Key, kFsxKey}, {kSteamKey}});
+
+    EXPECT_TRUE(view.KeyExists(Hive::LocalMachine, kFs9Key));
+    std::optional<RegistryString> fs9 = view.ReadString(Hive::LocalMachine, kFs9Key, "exe path");
+    ASSERT_TRUE(fs9);
+    EXPECT_EQ(fs9->text, "C:\\FS9");
+    EXPECT_EQ(fs9->prefix, 2u);
+    std::optional<RegistryString> fsx = view.ReadString(Hive::LocalMachine, kFsxKey, "SetupPath");
+    ASSERT_TRUE(fsx);
+    EXPECT_EQ(fsx->text, "D:\\FSX");
+    EXPECT_EQ(fsx->prefix, 3u);
+    std::optional<RegistryString> steam = view.ReadString(Hive::CurrentUser, kSteamKey, "AppPath");
+    ASSERT_TRUE(steam);
+    EXPECT_EQ(steam->text, "Z:\\FSX");
+    EXPECT_EQ(steam->prefix, 3u);
+    EXPECT_TRUE(view.KeyExists(Hive::CurrentUser, kSteamKey));
+    EXPECT_EQ(view.ReadString(Hive::LocalMachine, kFs9Key, "SetupPath"), std::nullopt);
+
+    const RegistryView none({}, {{kFs9Key}, {}});
+    EXPECT_FALSE(none.KeyExists(Hive::LocalMachine, kFs9Key));
+    EXPECT_EQ(none.ReadString(Hive::LocalMachine, kFs9Key, "exe path"), std::nullopt);
+}
+
+} // namespace

@@ -2,11 +2,16 @@
 // simulator, and the aircraft folder built from the install path.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "install/Simulator.h"
 #include "platform/Registry.h"
+#include "platform/WinPath.h"
+#include "support/HomeWorld.h"
 #include "support/TempDir.h"
 
 namespace skinwell {
@@ -165,6 +170,168 @@ TEST(AircraftRoot, IsThePathAndTheSimulatorsFolder)
     };
     for (const auto &c : cases)
         EXPECT_EQ(AircraftRoot(c.simulator, c.path), c.root) << c.path;
+}
+
+// Prefixes below a home: FS9 and FSX in different ones, FSX Steam Edition known only to the
+// current user, as a Z: path or a C: path of its own prefix.
+struct Prefixes {
+    test::HomeWorld home;
+    std::vector<std::filesystem::path> dirs;
+
+    std::filesystem::path Add(const std::string &name, const std::string &systemReg, const std::string &userReg)
+    {
+        std::filesystem::path dir = home.MakePrefix(name);
+        if (!systemReg.empty())
+            home.Write(name + "/system.reg", systemReg);
+        if (!userReg.empty())
+            home.Write(name + "/user.reg", userReg);
+        dirs.push_back(dir);
+        return dir;
+    }
+    // A folder of this machine as a Z: path.
+    std::string Folder(const std::string &relative) const
+    {
+        std::filesystem::create_directories(home / relative);
+        return test::HomeWorld::ZPath(home / relative);
+    }
+};
+
+TEST(SimulatorPrefixes, Fs9AndFsxSteamEditionInPrefixesOfTheirOwn)
+{
+    Prefixes p;
+    const std::string fsx = p.Folder("SteamLibrary/steamapps/common/FSX") + "\\";
+    p.Add("wine", test::SystemRegText("C:\\FS9", std::nullopt), "");
+    const std::filesystem::path proton = p.Add("pfx", "", test::UserRegText(fsx, std::nullopt));
+    const RegistryView registry = SimulatorRegistry(p.dirs);
+
+    std::optional<DetectedSimulator> found = DetectSimulator(registry);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->simulator, Simulator::FS9);
+    EXPECT_EQ(found->prefix, p.dirs[0]);
+    std::optional<InstallPathFound> steam = LookupInstallPath(registry, Simulator::FSX);
+    ASSERT_TRUE(steam);
+    EXPECT_EQ(steam->installPath, fsx);
+    EXPECT_EQ(steam->prefix, proton);
+
+    // Without FS9 anywhere, the start finds FSX Steam Edition.
+    const RegistryView protonOnly = SimulatorRegistry({proton});
+    found = DetectSimulator(protonOnly);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->simulator, Simulator::FSX);
+    EXPECT_EQ(found->installPath, fsx);
+}
+
+struct FallbackCase {
+    const char *name;
+    // Per prefix: system.reg's FSX SetupPath, user.reg's Steam Edition AppPath and FSX AppPath;
+    // "@x" stands for the folder x below the home as a Z: path (made), "C:x" for C:\x (folder made
+    // in that prefix's drive_c), anything else as written.
+    std::vector<std::array<std::optional<std::string>, 3>> prefixes;
+    std::optional<std::string> expected; // the same notation; nullopt: FSX not found
+    std::size_t answering = 0;
+};
+
+class FsxFallback : public testing::TestWithParam<FallbackCase> {};
+
+TEST_P(FsxFallback, CountsOnlyWhereItsFolderIs)
+{
+    const FallbackCase &c = GetParam();
+    Prefixes p;
+    auto windows = [&p](const std::optional<std::string> &spec, const std::string &prefix) -> std::optional<std::string> {
+        if (!spec)
+            return std::nullopt;
+        if (spec->rfind("@", 0) == 0)
+            return p.Folder(spec->substr(1));
+        if (spec->rfind("C:", 0) == 0) {
+            std::filesystem::create_directories(p.home / (prefix + "/drive_c/" + spec->substr(2)));
+            return "C:\\" + spec->substr(2);
+        }
+        return *spec;
+    };
+    std::optional<std::string> expected;
+    for (std::size_t i = 0; i < c.prefixes.size(); ++i) {
+        const std::string name = "p" + std::to_string(i);
+        const auto &[setup, steam, fsx] = c.prefixes[i];
+        p.Add(name, test::SystemRegText(std::nullopt, windows(setup, name)),
+              test::UserRegText(windows(steam, name), windows(fsx, name)));
+        if (i == c.answering && c.expected)
+            expected = c.expected->rfind("@", 0) == 0 ? p.Folder(c.expected->substr(1))
+                       : c.expected->rfind("C:", 0) == 0 ? "C:\\" + c.expected->substr(2)
+                                                         : *c.expected;
+    }
+    const std::filesystem::path before = DrivePrefix();
+    std::optional<InstallPathFound> found = LookupInstallPath(SimulatorRegistry(p.dirs), Simulator::FSX);
+    EXPECT_EQ(DrivePrefix(), before); // looking does not choose
+    ASSERT_EQ(found.has_value(), expected.has_value());
+    if (found) {
+        EXPECT_EQ(found->installPath, *expected);
+        EXPECT_EQ(found->prefix, p.dirs[c.answering]);
+    }
+}
+
+const std::optional<std::string> None;
+const std::string Gone = "Z:\\nowhere\\FSX";
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, FsxFallback,
+    testing::Values(
+        FallbackCase{"SteamEditionZPath", {{None, "@Steam/FSX", None}}, "@Steam/FSX", 0},
+        FallbackCase{"SteamEditionCPathOfItsOwnPrefix", {{None, None, None}, {None, "C:FSX", None}}, "C:FSX", 1},
+        FallbackCase{"MissingFolderDoesNotCount", {{None, Gone, None}}, None, 0},
+        FallbackCase{"MissingFolderGivesWayToTheNextPrefix", {{None, Gone, None}, {None, "@Steam/FSX", None}},
+                     "@Steam/FSX", 1},
+        FallbackCase{"EmptyPathDoesNotCount", {{None, "", None}}, None, 0},
+        // HKLM's SetupPath is read as ever, its folder there or not, before any HKCU key.
+        FallbackCase{"MachineKeyWinsOverTheUsersKeys", {{None, "@Steam/FSX", None}, {Gone, None, None}}, Gone, 1},
+        // FSX Steam Edition's key in any prefix before FSX's own key for the user.
+        FallbackCase{"SteamEditionBeforeFsxOfTheUser", {{None, None, "@Boxed/FSX"}, {None, "@Steam/FSX", None}},
+                     "@Steam/FSX", 1},
+        FallbackCase{"FsxOfTheUser", {{None, Gone, "@Boxed/FSX"}}, "@Boxed/FSX", 0}),
+    [](const testing::TestParamInfo<FallbackCase> &info) { return info.param.name; });
+
+// C: of one prefix is not C: of another: the folder counts only in the prefix whose key names it.
+TEST(SimulatorPrefixes, CPathOfAnotherPrefixDoesNotCount)
+{
+    Prefixes p;
+    p.Add("wine", "", "");
+    std::filesystem::create_directories(p.home / "wine/drive_c/FSX");
+    p.Add("pfx", "", test::UserRegText("C:\\FSX", std::nullopt));
+    EXPECT_EQ(LookupInstallPath(SimulatorRegistry(p.dirs), Simulator::FSX), std::nullopt);
+    std::filesystem::create_directories(p.home / "pfx/drive_c/fsx");
+    EXPECT_EQ(PathOf(LookupInstallPath(SimulatorRegistry(p.dirs), Simulator::FSX)), "C:\\FSX");
+}
+
+TEST(SimulatorPrefixes, UsersValueOfTheWrongTypeFails)
+{
+    Prefixes p;
+    p.Add("p0", "", "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Microsoft Games\\\\"
+                    "Flight Simulator - Steam Edition\\\\10.0] 1\n\"AppPath\"=dword:00000001\n");
+    try {
+        LookupInstallPath(SimulatorRegistry(p.dirs), Simulator::FSX);
+        FAIL() << "no failure";
+    } catch (const RegistryError &e) {
+        EXPECT_STREQ(e.what(), "Invalid data type for 'AppPath'");
+    }
+}
+
+// A registry that cannot be read is passed over; the next prefix answers.
+TEST(SimulatorPrefixes, DamagedRegistriesArePassedOver)
+{
+    Prefixes p;
+    const std::string steam = p.Folder("Steam/FSX");
+    const std::string user = test::UserRegText(steam, std::nullopt);
+    const std::string machine = test::SystemRegText("C:\\FS9", "C:\\FSX");
+    p.Add("cut", machine.substr(0, machine.size() - 3), user.substr(0, user.size() - 2));
+    p.Add("binary", std::string("WINE REGISTRY Version 2\n\0\x01\x02[", 29), std::string(64, '\0'));
+    p.home.Write("folders/system.reg/x", "");
+    p.home.Write("folders/user.reg/x", "");
+    p.dirs.push_back(p.home / "folders");
+    p.Add("good", test::SystemRegText(std::nullopt, std::nullopt), user);
+    std::optional<DetectedSimulator> found = DetectSimulator(SimulatorRegistry(p.dirs));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->simulator, Simulator::FSX);
+    EXPECT_EQ(found->installPath, steam);
+    EXPECT_EQ(found->prefix, p.home / "good");
 }
 
 } // namespace

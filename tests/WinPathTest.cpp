@@ -40,6 +40,36 @@ TEST(WinPath, DriveLettersNameTheDrivesOfThePrefix)
     EXPECT_EQ(ResolvePath("c:/"), prefix.Dir() / "dosdevices" / "c:");
 }
 
+// Drive letters name the drives of the prefix the simulator was found in: C: of a Proton prefix
+// and C: of ~/.wine are different folders, Z: is the whole file system in both.
+TEST(WinPath, DriveLettersNameTheDrivesOfTheChosenPrefix)
+{
+    TempDir tmp;
+    test::WinePrefix wine(tmp / "wine");
+    fs::create_directories(tmp / "pfx/drive_c/FSX/SimObjects");
+    fs::create_directories(tmp / "pfx/dosdevices");
+    fs::create_directory_symlink("../drive_c", tmp / "pfx/dosdevices/c:");
+    fs::create_directory_symlink("/", tmp / "pfx/dosdevices/z:");
+    fs::create_directories(wine.DriveC() / "fsx");
+    fs::create_directories(tmp / "Library/FSX");
+    std::string z = "Z:" + tmp.Path().string() + "/library/fsx";
+    for (char &c : z)
+        if (c == '/')
+            c = '\\';
+
+    const fs::path before = SetDrivePrefix(tmp / "pfx");
+    EXPECT_EQ(DrivePrefix(), tmp / "pfx");
+    EXPECT_EQ(ResolvePath("C:\\FSX\\simobjects"), tmp / "pfx/dosdevices/c:/FSX/SimObjects");
+    EXPECT_TRUE(fs::equivalent(ResolvePath(z), tmp / "Library/FSX"));
+    SetDrivePrefix(wine.Dir());
+    EXPECT_EQ(ResolvePath("C:\\FSX"), wine.Dir() / "dosdevices/c:/fsx");
+    EXPECT_TRUE(fs::equivalent(ResolvePath("C:\\FSX"), wine.DriveC() / "fsx"));
+    // Set empty, the drives are WINEPREFIX's again.
+    SetDrivePrefix({});
+    EXPECT_EQ(DrivePrefix(), wine.Dir());
+    SetDrivePrefix(before);
+}
+
 TEST(WinPath, PrefixIsWineprefixElseWineInHome)
 {
     {

@@ -25,7 +25,9 @@ void MakeWritable(const fs::path &root)
     }
 }
 
-std::string Escape(const std::string &text)
+} // namespace
+
+std::string RegEscape(std::string_view text)
 {
     std::string out;
     for (char c : text) {
@@ -35,8 +37,6 @@ std::string Escape(const std::string &text)
     }
     return out;
 }
-
-} // namespace
 
 TempDir::TempDir()
 {
@@ -128,11 +128,26 @@ std::string SystemRegText(std::optional<std::string> fs9ExePath, std::optional<s
     if (fs9ExePath)
         text += "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\9.0] 1797742316\n"
                 "#time=1dd903dd72cf7c0\n\"EXE Path\"=\"" +
-                Escape(*fs9ExePath) + "\"\n\n";
+                RegEscape(*fs9ExePath) + "\"\n\n";
     if (fsxSetupPath)
         text += "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0] 1797742317\n"
                 "#time=1dd903dd72cf7c1\n\"SetupPath\"=\"" +
-                Escape(*fsxSetupPath) + "\"\n\n";
+                RegEscape(*fsxSetupPath) + "\"\n\n";
+    return text;
+}
+
+std::string UserRegText(std::optional<std::string> steamEditionAppPath, std::optional<std::string> fsxAppPath)
+{
+    std::string text = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+                       "#arch=win64\n\n";
+    if (steamEditionAppPath)
+        text += "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator - Steam Edition\\\\10.0] 1797742320\n"
+                "#time=1dd903dd72cf7d0\n\"AppPath\"=\"" +
+                RegEscape(*steamEditionAppPath) + "\"\n\n";
+    if (fsxAppPath)
+        text += "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0] 1797742321\n"
+                "\"AppPath\"=\"" +
+                RegEscape(*fsxAppPath) + "\"\n\n";
     return text;
 }
 

@@ -84,6 +84,12 @@ private:
 // (empty optional: that simulator's key is left out). Paths are Windows paths ("C:\\...").
 std::string SystemRegText(std::optional<std::string> fs9ExePath, std::optional<std::string> fsxSetupPath);
 
+// The text of a user.reg recording, for the current user, FSX Steam Edition's and/or FSX's folder
+// (Windows paths; empty optional: that key is left out).
+std::string UserRegText(std::optional<std::string> steamEditionAppPath, std::optional<std::string> fsxAppPath);
+// A string as a registry file writes it: every "\" and '"' escaped with a "\".
+std::string RegEscape(std::string_view text);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path &path);
 // A file of the repository's tests/fixtures folder.
