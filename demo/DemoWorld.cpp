@@ -20,8 +20,6 @@ namespace {
 constexpr const char *Marker = ".skinwell-demo-world";
 
 constexpr const char *Fs9Windows = "C:\\Program Files (x86)\\Microsoft Games\\Flight Simulator 9";
-// FSX's setup stores its path with a trailing backslash.
-constexpr const char *FsxWindows = "C:\\Program Files (x86)\\Microsoft Games\\Microsoft Flight Simulator X\\";
 
 enum class Sim { FS9, FSX };
 
@@ -431,25 +429,66 @@ std::string RegString(const std::string &text)
 }
 
 // Wine's system.reg of a 64-bit prefix: a 32-bit program's Software\ lies under Wow6432Node.
-std::string SystemReg()
+std::string SystemReg(const std::string &keys)
 {
     return "WINE REGISTRY Version 2\n"
            ";; All keys relative to \\\\Machine\n"
            "\n"
            "#arch=win64\n"
-           "\n"
-           "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\9.0] 1717171717\n"
+           "\n" +
+           keys;
+}
+
+std::string Fs9Key()
+{
+    return "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\9.0] 1717171717\n"
            "#time=1dab7c3a2f0e4b0\n"
            "\"EXE Path\"=\"" +
-           RegString(Fs9Windows) +
-           "\"\n"
+           RegString(Fs9Windows) + "\"\n\n";
+}
+
+// Proton's user.reg: FSX Steam Edition records its folder for the user only, as a Z: path (the
+// whole Linux file system) with a trailing backslash.
+std::string UserReg(const fs::path &fsx)
+{
+    std::string windows = "Z:" + fsx.string() + "/";
+    for (char &c : windows)
+        if (c == '/')
+            c = '\\';
+    return "WINE REGISTRY Version 2\n"
+           ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
            "\n"
-           "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0] 1717171718\n"
+           "#arch=win64\n"
+           "\n"
+           "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator - Steam Edition\\\\10.0] 1717171718\n"
            "#time=1dab7c3a2f0e4b1\n"
-           "\"SetupPath\"=\"" +
-           RegString(FsxWindows) +
-           "\"\n"
-           "\n";
+           "\"AppPath\"=\"" +
+           RegString(windows) + "\"\n\n";
+}
+
+// Steam's list of its libraries: its own folder and a second one, which holds FSX Steam Edition.
+std::string LibraryFolders(const fs::path &steam, const fs::path &library)
+{
+    return "\"libraryfolders\"\n{\n"
+           "\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam.string() + "\"\n\t\t\"apps\"\n\t\t{\n\t\t}\n\t}\n"
+           "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + library.string() + "\"\n\t\t\"apps\"\n\t\t{\n"
+           "\t\t\t\"314160\"\t\t\"10463251845\"\n\t\t}\n\t}\n}\n";
+}
+
+// A prefix's drive links, as Wine and Proton make them.
+void LinkDrives(const fs::path &prefix, bool withZ)
+{
+    MakeDir(prefix / "drive_c");
+    MakeDir(prefix / "dosdevices");
+    std::vector<std::pair<std::string, std::string>> drives = {{"c:", "../drive_c"}};
+    if (withZ)
+        drives.push_back({"z:", "/"});
+    for (const auto &[drive, target] : drives) {
+        std::error_code ec;
+        fs::create_directory_symlink(target, prefix / "dosdevices" / drive, ec);
+        if (ec)
+            throw std::runtime_error("cannot link " + (prefix / "dosdevices" / drive).string() + ": " + ec.message());
+    }
 }
 
 void WriteAircraft(const fs::path &aircraftRoot, const Product &product, Sim sim)
@@ -526,12 +565,14 @@ void Clear(const fs::path &root)
 WorldLayout LayoutUnder(const fs::path &root)
 {
     WorldLayout layout;
-    layout.prefix = root / "prefix";
+    layout.home = root / "home";
+    layout.wine = layout.home / ".wine";
+    const fs::path library = layout.home / "Games" / "SteamLibrary" / "steamapps";
+    layout.proton = library / "compatdata" / "314160" / "pfx";
     layout.work = root / "work";
     layout.www = root / "www";
-    const fs::path games = layout.prefix / "drive_c" / "Program Files (x86)" / "Microsoft Games";
-    layout.fs9 = games / "Flight Simulator 9";
-    layout.fsx = games / "Microsoft Flight Simulator X";
+    layout.fs9 = layout.wine / "drive_c" / "Program Files (x86)" / "Microsoft Games" / "Flight Simulator 9";
+    layout.fsx = library / "common" / "FSX";
     return layout;
 }
 
@@ -542,13 +583,20 @@ WorldLayout BuildDemoWorld(const WorldOptions &options)
     WriteFile(options.root / Marker, "Made by skinwell_demo_world; removed and made afresh on every run.\n");
     const WorldLayout layout = LayoutUnder(options.root);
 
-    MakeDir(layout.prefix / "drive_c");
-    MakeDir(layout.prefix / "dosdevices");
+    // FS9 in ~/.wine; FSX Steam Edition under Proton, in a library that Steam's list names.
+    LinkDrives(layout.wine, false);
+    WriteFile(layout.wine / "system.reg", SystemReg(Fs9Key()));
+    const fs::path steam = layout.home / ".local" / "share" / "Steam";
+    const fs::path library = layout.home / "Games" / "SteamLibrary";
+    WriteFile(steam / "steamapps" / "libraryfolders.vdf", LibraryFolders(steam, library));
+    LinkDrives(layout.proton, true);
+    WriteFile(layout.proton / "system.reg", SystemReg(""));
+    WriteFile(layout.proton / "user.reg", UserReg(fs::absolute(layout.fsx)));
+    WriteFile(layout.proton.parent_path() / "pfx.lock", "");
+    WriteFile(library / "steamapps" / "appmanifest_314160.acf",
+              "\"AppState\"\n{\n\t\"appid\"\t\t\"314160\"\n\t\"name\"\t\t\"Microsoft Flight Simulator X: Steam "
+              "Edition\"\n\t\"installdir\"\t\t\"FSX\"\n}\n");
     std::error_code ec;
-    fs::create_directory_symlink("../drive_c", layout.prefix / "dosdevices" / "c:", ec);
-    if (ec)
-        throw std::runtime_error("cannot link " + (layout.prefix / "dosdevices" / "c:").string() + ": " + ec.message());
-    WriteFile(layout.prefix / "system.reg", SystemReg());
 
     for (const Product *product : {&Skylark, &Petrel}) {
         WriteAircraft(layout.fs9 / "Aircraft", *product, Sim::FS9);

@@ -1,6 +1,7 @@
 #pragma once
-// The demo world: a Wine-style prefix with FS9 and FSX holding two ZVR aircraft each, a working
-// folder with three livery packages in downloads, and a catalogue folder for the local web server.
+// The demo world: a home of its own for the program, with FS9 in ~/.wine and FSX Steam Edition in
+// the Proton prefix of a second Steam library, each holding two ZVR aircraft; a working folder with
+// three livery packages in downloads; and a catalogue folder for the local web server.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,11 +15,13 @@ struct WorldOptions {
 };
 
 struct WorldLayout {
-    std::filesystem::path prefix;   // WINEPREFIX
+    std::filesystem::path home;     // HOME for Skinwell
+    std::filesystem::path wine;     // ~/.wine, registering FS9
+    std::filesystem::path proton;   // FSX Steam Edition's Proton prefix in the second Steam library
     std::filesystem::path work;     // the working folder to start Skinwell in
     std::filesystem::path www;      // the folder the web server serves; the catalogue is www/skinwell
-    std::filesystem::path fs9;      // FS9's install folder inside the prefix
-    std::filesystem::path fsx;      // FSX's install folder inside the prefix
+    std::filesystem::path fs9;      // FS9's install folder inside ~/.wine
+    std::filesystem::path fsx;      // FSX Steam Edition's folder in the second Steam library
 };
 
 // Where the world's parts lie below a root; nothing is written.

@@ -15,6 +15,7 @@
 #include "packages/Package.h"
 #include "platform/Registry.h"
 #include "platform/WinPath.h"
+#include "platform/WinePrefixes.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -28,25 +29,38 @@ class DemoWorldTest : public ::testing::Test {
 protected:
     DemoWorldTest() : layout(BuildDemoWorld({dir / "world", VendorUrl, std::nullopt})) {}
 
-    // The install path the registry gives for a simulator, as the window would fill it in.
+    ~DemoWorldTest() override { SetDrivePrefix(drives); }
+
+    // The install path the registry of the world's home gives for a simulator, as the window fills
+    // it in when the user picks it, its drive letters from then on those of the prefix it came from.
     std::string InstallPath(Simulator simulator) const
     {
-        return LookupInstallPath(Registry(layout.prefix / "system.reg"), simulator).value_or("");
+        std::optional<InstallPathFound> found = LookupInstallPath(SimulatorRegistry(FindWinePrefixes()), simulator);
+        if (!found)
+            return "";
+        SetDrivePrefix(found->prefix);
+        return found->installPath;
     }
 
     test::TempDir dir;
     WorldLayout layout;
-    test::EnvGuard prefix{"WINEPREFIX", (dir / "world" / "prefix").string()};
+    test::UserEnvironment home{layout.home};
     test::WorkingDirGuard work{dir / "world" / "work"};
+    fs::path drives = SetDrivePrefix({});
 };
 
 TEST_F(DemoWorldTest, RegistersBothSimulatorsWithTheirZvrAircraft)
 {
-    const std::optional<DetectedSimulator> detected = DetectSimulator(Registry(layout.prefix / "system.reg"));
+    EXPECT_EQ(FindWinePrefixes(), (std::vector<fs::path>{layout.wine, layout.proton}));
+    const std::optional<DetectedSimulator> detected = DetectSimulator(SimulatorRegistry(FindWinePrefixes()));
     ASSERT_TRUE(detected);
     EXPECT_EQ(detected->simulator, Simulator::FS9);
+    EXPECT_EQ(detected->prefix, layout.wine);
+    SetDrivePrefix(detected->prefix);
     EXPECT_TRUE(fs::equivalent(ResolvePath(detected->installPath), layout.fs9));
-    EXPECT_TRUE(fs::equivalent(ResolvePath(InstallPath(Simulator::FSX)), layout.fsx));
+    const std::string fsx = InstallPath(Simulator::FSX);
+    EXPECT_EQ(fsx.rfind("Z:\\", 0), 0u) << fsx;
+    EXPECT_TRUE(fs::equivalent(ResolvePath(fsx), layout.fsx));
 
     for (Simulator simulator : {Simulator::FS9, Simulator::FSX}) {
         const std::string root = AircraftRoot(simulator, InstallPath(simulator));

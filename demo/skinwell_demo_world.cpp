@@ -1,5 +1,6 @@
 // skinwell_demo_world --out DIR --vendor-url http://127.0.0.1:PORT [--thumbnail FILE]
-// Writes the demo world below DIR: prefix/ (WINEPREFIX), work/ (Skinwell's working folder) and
+// Writes the demo world below DIR: home/ (Skinwell's HOME, with FS9 in ~/.wine and FSX Steam
+// Edition in a Steam library's Proton prefix), work/ (Skinwell's working folder) and
 // www/ (the folder the demo web server serves, with the catalogue in www/skinwell).
 #include <QGuiApplication>
 #include <cstdio>
@@ -57,7 +58,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     try {
         const skinwell::demo::WorldLayout layout = skinwell::demo::BuildDemoWorld(options);
-        std::printf("demo world: prefix %s, working folder %s, catalogue %s/skinwell\n", layout.prefix.c_str(),
+        std::printf("demo world: home %s, working folder %s, catalogue %s/skinwell\n", layout.home.c_str(),
                     layout.work.c_str(), layout.www.c_str());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "skinwell_demo_world: %s\n", e.what());
