@@ -1,5 +1,9 @@
 // The system.reg reader on arbitrary text: it never fails while reading, and looking up any key
-// or value (those of the text and made-up ones) either answers or throws RegistryError.
+// or value (those of the text and made-up ones) either answers or throws RegistryError. Read for
+// named keys only, it answers for them as the reader of every key does whenever that one found
+// the key (it may find more where damage elsewhere empties the other).
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,16 @@ void Lookup(const Registry &registry, std::string_view key, std::string_view val
         if (text)
             FUZZ_CHECK(text->find('\0') == std::string::npos); // strings end at their first NUL
     } catch (const RegistryError &) {
+    }
+}
+
+// A value's text, or "!" for a value of another type.
+std::optional<std::string> Read(const Registry &registry, std::string_view key, std::string_view value)
+{
+    try {
+        return registry.ReadString(key, value);
+    } catch (const RegistryError &) {
+        return "!";
     }
 }
 
@@ -56,5 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     for (const std::string &key : keys)
         for (const std::string &value : values)
             Lookup(registry, key, value);
+
+    std::vector<std::string> named(keys.begin(), keys.begin() + std::min<std::size_t>(keys.size(), 8));
+    named.push_back(keys.back());
+    for (Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
+        const Registry every = hive == Hive::LocalMachine ? registry : Registry::FromText(text, hive);
+        const Registry some = Registry::FromText(text, hive, named);
+        for (const std::string &key : named) {
+            if (!every.KeyExists(key))
+                continue;
+            FUZZ_CHECK(some.KeyExists(key));
+            for (const std::string &value : values) {
+                FUZZ_CHECK(some.ValueExists(key, value) == every.ValueExists(key, value));
+                FUZZ_CHECK(Read(some, key, value) == Read(every, key, value));
+            }
+        }
+    }
     return 0;
 }
