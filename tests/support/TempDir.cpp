@@ -122,33 +122,46 @@ void WinePrefix::WriteSystemReg(std::string_view text) const
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+namespace {
+
+struct RegValue {
+    const char *key; // as written between the brackets
+    const char *name;
+    const std::optional<std::string> &text;
+};
+
+// A 64-bit prefix's registry file relative to `root`, with one section for each value given.
+std::string RegFileText(const char *root, std::initializer_list<RegValue> values)
+{
+    std::string text = std::string("WINE REGISTRY Version 2\n;; All keys relative to ") + root + "\n\n#arch=win64\n\n";
+    int stamp = 0;
+    for (const RegValue &value : values) {
+        ++stamp;
+        if (value.text)
+            text += std::string("[") + value.key + "] 179774231" + std::to_string(5 + stamp) + "\n#time=1dd903dd72cf7c" +
+                    std::to_string(stamp - 1) + "\n\"" + value.name + "\"=\"" + RegEscape(*value.text) + "\"\n\n";
+    }
+    return text;
+}
+
+} // namespace
+
 std::string SystemRegText(std::optional<std::string> fs9ExePath, std::optional<std::string> fsxSetupPath)
 {
-    std::string text = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n";
-    if (fs9ExePath)
-        text += "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\9.0] 1797742316\n"
-                "#time=1dd903dd72cf7c0\n\"EXE Path\"=\"" +
-                RegEscape(*fs9ExePath) + "\"\n\n";
-    if (fsxSetupPath)
-        text += "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0] 1797742317\n"
-                "#time=1dd903dd72cf7c1\n\"SetupPath\"=\"" +
-                RegEscape(*fsxSetupPath) + "\"\n\n";
-    return text;
+    return RegFileText("REGISTRY\\\\Machine",
+                       {{"Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\9.0", "EXE Path",
+                         fs9ExePath},
+                        {"Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0", "SetupPath",
+                         fsxSetupPath}});
 }
 
 std::string UserRegText(std::optional<std::string> steamEditionAppPath, std::optional<std::string> fsxAppPath)
 {
-    std::string text = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
-                       "#arch=win64\n\n";
-    if (steamEditionAppPath)
-        text += "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator - Steam Edition\\\\10.0] 1797742320\n"
-                "#time=1dd903dd72cf7d0\n\"AppPath\"=\"" +
-                RegEscape(*steamEditionAppPath) + "\"\n\n";
-    if (fsxAppPath)
-        text += "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0] 1797742321\n"
-                "\"AppPath\"=\"" +
-                RegEscape(*fsxAppPath) + "\"\n\n";
-    return text;
+    return RegFileText(
+        "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000",
+        {{"Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator - Steam Edition\\\\10.0", "AppPath",
+          steamEditionAppPath},
+         {"Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0", "AppPath", fsxAppPath}});
 }
 
 std::string ReadFile(const fs::path &path)
