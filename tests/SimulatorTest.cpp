@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <vector>
 #include <string>
 
@@ -230,6 +231,8 @@ struct FallbackCase {
     std::optional<std::string> expected; // the same notation; nullopt: FSX not found
     std::size_t answering = 0;
 };
+
+void PrintTo(const FallbackCase &c, std::ostream *os) { *os << c.name; }
 
 class FsxFallback : public testing::TestWithParam<FallbackCase> {};
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace fs = std::filesystem;
 using namespace skinwell;
@@ -23,6 +24,8 @@ struct PrefixCase {
     std::function<void(HomeWorld &)> build;
     std::vector<std::string> expected; // below the home
 };
+
+void PrintTo(const PrefixCase &c, std::ostream *os) { *os << c.name; }
 
 class PrefixKinds : public testing::TestWithParam<PrefixCase> {};
 
@@ -181,6 +184,8 @@ struct DamageCase {
     std::string file; // below the home
     std::string text; // empty: a folder in the file's place
 };
+
+void PrintTo(const DamageCase &c, std::ostream *os) { *os << c.name; }
 
 class DamagedFiles : public testing::TestWithParam<DamageCase> {};
 

@@ -52,7 +52,7 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 # One name per entry, version constraints and alternatives cut off.
 names=" $(tr ',' '\n' <<<"$depends" | sed 's/[(|].*//; s/ //g' | tr '\n' ' ') "
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libcurl4 libzip4 fonts-urw-base35; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libcurl4 libzip4 libyaml-cpp0.7 fonts-urw-base35; do
   [[ "$names" == *" $needed "* ]] || fail "the package does not depend on $needed: Depends: $depends"
 done
 echo "Depends: $depends"
