@@ -193,10 +193,13 @@ std::string Filler(std::size_t bytes)
 // sections, also across the pieces the file is read in.
 TEST(Registry, NamedKeysReadAsWhenEveryKeyIsRead)
 {
+    // The fixture cut into its prolog, the FS9 section and the rest, to put other sections between.
     const std::string fixture = FixtureText();
-    const std::string header = fixture.substr(0, fixture.find("[Software"));
-    const std::string fs9 = fixture.substr(fixture.find("[Software"), fixture.find("\n\n[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0") + 2 - fixture.find("[Software"));
-    const std::string rest = fixture.substr(header.size() + fs9.size());
+    const std::size_t fs9Start = fixture.find("[Software");
+    const std::size_t fs9End = fixture.find("\n\n", fs9Start) + 2;
+    const std::string header = fixture.substr(0, fs9Start);
+    const std::string fs9 = fixture.substr(fs9Start, fs9End - fs9Start);
+    const std::string rest = fixture.substr(fs9End);
     TempDir tmp;
     for (std::size_t before : {std::size_t(0), std::size_t(256 * 1024 - 40), std::size_t(600 * 1024)}) {
         const std::string text = header + Filler(before) + fs9 + Filler(before / 3) + rest;
@@ -209,7 +212,8 @@ TEST(Registry, NamedKeysReadAsWhenEveryKeyIsRead)
             for (const char *value : {"exe path", "SetupPath", "ThreadingModel"})
                 EXPECT_EQ(named.ReadString(key, value), all.ReadString(key, value)) << key << value << before;
         }
-        EXPECT_EQ(named.ReadString(kFs9Key, "EXE PATH"), "C:\\Program Files (x86)\\Microsoft Games\\Flight Simulator 9");
+        EXPECT_EQ(named.ReadString(kFs9Key, "EXE PATH"),
+                  "C:\\Program Files (x86)\\Microsoft Games\\Flight Simulator 9");
     }
 }
 
@@ -288,9 +292,10 @@ TEST(Registry, CurrentUserIsNotRedirected)
 TEST(RegistryView, FirstPrefixHoldingTheValueAnswers)
 {
     TempDir tmp;
-    tmp.Write("stale/system.reg", test::SystemRegText(std::nullopt, std::nullopt) +
-                                      "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\9.0] 1\n"
-                                      "\"Version\"=\"9.1\"\n");
+    tmp.Write("stale/system.reg",
+              test::SystemRegText(std::nullopt, std::nullopt) +
+                  "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\9.0] 1\n"
+                  "\"Version\"=\"9.1\"\n");
     tmp.Write("bottle/system.reg", test::SystemRegText("C:\\FS9", std::nullopt));
     tmp.Write("proton/system.reg", test::SystemRegText("D:\\FS9", "D:\\FSX"));
     tmp.Write("proton/user.reg", test::UserRegText("Z:\\FSX", std::nullopt));

@@ -240,7 +240,8 @@ TEST_P(FsxFallback, CountsOnlyWhereItsFolderIs)
 {
     const FallbackCase &c = GetParam();
     Prefixes p;
-    auto windows = [&p](const std::optional<std::string> &spec, const std::string &prefix) -> std::optional<std::string> {
+    auto windows = [&p](const std::optional<std::string> &spec,
+                        const std::string &prefix) -> std::optional<std::string> {
         if (!spec)
             return std::nullopt;
         if (spec->rfind("@", 0) == 0)

@@ -198,7 +198,6 @@ bool ParseHexBytes(const std::vector<std::string_view> &lines, std::size_t &line
     }
 }
 
-
 constexpr std::string_view Header = "WINE REGISTRY Version 2";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -268,7 +267,8 @@ std::uint64_t Load8(const char *p)
         const std::uint64_t diff = (Load8(name + i) | Load8(needle.letters.data() + i)) ^ Load8(written.data() + i);
         if (diff != 0) {
             // The first differing byte in memory order.
-            const int bit = std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff);
+            const int bit =
+                std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff);
             return i + static_cast<std::size_t>(bit / 8);
         }
         i += 8;
@@ -326,7 +326,8 @@ public:
         }
         if (region.empty())
             return true;
-        const std::size_t lastStart = region.size() < 2 ? std::string_view::npos : region.rfind('\n', region.size() - 2);
+        const std::size_t lastStart =
+            region.size() < 2 ? std::string_view::npos : region.rfind('\n', region.size() - 2);
         lastLine_.assign(region.substr(lastStart == std::string_view::npos ? 0 : lastStart + 1));
 
         std::size_t pos = 0;

@@ -51,7 +51,8 @@ struct World {
         const fs::path wine = home.MakePrefix(".wine");
         if (withFs9) {
             home.Write(".wine/system.reg", test::SystemRegText("C:\\Program Files\\FS9", std::nullopt));
-            home.Write(".wine/drive_c/Program Files/FS9/Aircraft/ZVR_Skylark_200/aircraft.cfg", Config("Skylark House"));
+            home.Write(".wine/drive_c/Program Files/FS9/Aircraft/ZVR_Skylark_200/aircraft.cfg",
+                       Config("Skylark House"));
         }
         home.CopyFixture("steam/libraryfolders.vdf", ".local/share/Steam/steamapps/libraryfolders.vdf");
         home.MakeSteamFsx(Library);
