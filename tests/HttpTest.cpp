@@ -1,6 +1,8 @@
 // HTTP GET and download against a real server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <link.h>
+
 #include "catalogue/Http.h"
 #include "platform/FileOps.h"
 #include "support/HttpServer.h"
@@ -61,6 +63,27 @@ std::string Pattern(std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
     return s;
+}
+
+bool CurlLoaded()
+{
+    return dl_iterate_phdr(
+               [](dl_phdr_info *info, std::size_t, void *) {
+                   return std::string_view(info->dlpi_name).find("/libcurl") != std::string_view::npos ? 1 : 0;
+               },
+               nullptr) != 0;
+}
+
+// libcurl and the libraries it needs are loaded by the first request, not with the program.
+// (First in this file: run as one process, the other tests would have loaded it already.)
+TEST(HttpClient, LoadedByTheFirstRequest)
+{
+    if (CurlLoaded())
+        GTEST_SKIP() << "a request was made earlier in this process";
+    HttpServer server;
+    server.Serve("/skinwell/prod.txt", "A&&a.txt;;\n");
+    EXPECT_EQ(HttpGet(server.Url("/skinwell/prod.txt")), "A&&a.txt;;\n");
+    EXPECT_TRUE(CurlLoaded());
 }
 
 TEST(HttpGet, BodyOfTheExactPathWithOurUserAgent)

@@ -1,11 +1,11 @@
 #include "catalogue/Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <mutex>
 
 #include "platform/FileOps.h"
 
@@ -15,14 +15,56 @@ namespace {
 
 constexpr std::size_t ChunkSize = 10240;
 
-void GlobalInit()
+// libcurl with the libraries it needs (TLS, Kerberos, LDAP, SSH, IDN and more) is some thirty
+// shared objects. Linked to the program they would be loaded at every start, although most
+// starts fetch nothing; so the library is loaded when the first request is made, and its
+// functions are reached through this table.
+struct CurlLibrary {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    std::string error; // why the library could not be loaded; empty when it was
+};
+
+template <typename Fn> bool Resolve(void *library, const char *name, Fn &fn, std::string &error)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    fn = reinterpret_cast<Fn>(dlsym(library, name));
+    if (!fn && error.empty())
+        error = std::string("libcurl has no ") + name;
+    return fn != nullptr;
+}
+
+// Loaded and initialised once, on first use; never unloaded.
+const CurlLibrary &Curl()
+{
+    static const CurlLibrary curl = [] {
+        CurlLibrary c;
+        void *library = dlopen(SKINWELL_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char *why = dlerror();
+            c.error = why ? why : "cannot load " SKINWELL_CURL_LIBRARY;
+            return c;
+        }
+        bool ok = Resolve(library, "curl_global_init", c.globalInit, c.error);
+        ok = Resolve(library, "curl_easy_init", c.easyInit, c.error) && ok;
+        ok = Resolve(library, "curl_easy_cleanup", c.easyCleanup, c.error) && ok;
+        ok = Resolve(library, "curl_easy_setopt", c.easySetopt, c.error) && ok;
+        ok = Resolve(library, "curl_easy_getinfo", c.easyGetinfo, c.error) && ok;
+        ok = Resolve(library, "curl_easy_perform", c.easyPerform, c.error) && ok;
+        ok = Resolve(library, "curl_easy_strerror", c.easyStrerror, c.error) && ok;
+        if (ok && c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            c.error = "libcurl could not be initialised";
+        return c;
+    }();
+    return curl;
 }
 
 struct EasyDeleter {
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL *curl) const { Curl().easyCleanup(curl); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -38,10 +80,17 @@ struct Transfer {
     OutputFile *file = nullptr;   // HttpDownload
     const ProgressFn *progress = nullptr;
 
+    std::int64_t ContentLength() const
+    {
+        curl_off_t total = -1;
+        Curl().easyGetinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        return total < 0 ? -1 : static_cast<std::int64_t>(total);
+    }
+
     long Status() const
     {
         long code = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+        Curl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code);
         return code;
     }
 };
@@ -73,14 +122,13 @@ std::size_t OnBody(char *data, std::size_t size, std::size_t count, void *user)
             t->body->append(data, n);
             return n;
         }
-        curl_off_t total = -1;
-        curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        const std::int64_t total = t->ContentLength();
         for (std::size_t done = 0; done < n;) {
             std::size_t piece = std::min(ChunkSize, n - done);
             t->file->Write(data + done, piece);
             done += piece;
             if (t->progress && *t->progress)
-                (*t->progress)(t->file->Size(), total < 0 ? -1 : static_cast<std::int64_t>(total));
+                (*t->progress)(t->file->Size(), total);
         }
         return n;
     } catch (...) {
@@ -91,28 +139,31 @@ std::size_t OnBody(char *data, std::size_t size, std::size_t count, void *user)
 
 Easy NewEasy(const std::string &address, const HttpSettings &settings, Transfer &t, char *errorBuffer)
 {
-    GlobalInit();
-    Easy curl(curl_easy_init());
+    const CurlLibrary &lib = Curl();
+    if (!lib.error.empty())
+        throw HttpError("Cannot fetch \"" + address + "\": the HTTP client could not be started (" + lib.error + ")");
+    Easy curl(lib.easyInit());
     if (!curl)
         throw HttpError("Cannot fetch \"" + address + "\": the HTTP client could not be started");
     CURL *c = curl.get();
     t.curl = c;
-    curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, settings.stallTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, settings.userAgent.c_str());
-    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(ChunkSize));
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    const auto set = lib.easySetopt;
+    set(c, CURLOPT_URL, address.c_str());
+    set(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    set(c, CURLOPT_NOSIGNAL, 1L);
+    set(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    set(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(c, CURLOPT_FOLLOWLOCATION, 1L);
+    set(c, CURLOPT_MAXREDIRS, 5L);
+    set(c, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
+    set(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(c, CURLOPT_LOW_SPEED_TIME, settings.stallTimeoutSeconds);
+    set(c, CURLOPT_USERAGENT, settings.userAgent.c_str());
+    set(c, CURLOPT_BUFFERSIZE, static_cast<long>(ChunkSize));
+    set(c, CURLOPT_HEADERFUNCTION, OnHeader);
+    set(c, CURLOPT_HEADERDATA, &t);
+    set(c, CURLOPT_WRITEFUNCTION, OnBody);
+    set(c, CURLOPT_WRITEDATA, &t);
     return curl;
 }
 
@@ -131,13 +182,13 @@ std::string StatusReason(const Transfer &t)
 // Runs the transfer and throws for every way it can fail.
 void Perform(const std::string &address, Transfer &t, const char *errorBuffer)
 {
-    CURLcode rc = curl_easy_perform(t.curl);
+    CURLcode rc = Curl().easyPerform(t.curl);
     if (t.error)
         std::rethrow_exception(t.error);
     if (t.failedStatus || (rc == CURLE_OK && t.Status() >= 300))
         Fail(address, StatusReason(t));
     if (rc != CURLE_OK)
-        Fail(address, errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc)));
+        Fail(address, errorBuffer[0] ? std::string(errorBuffer) : std::string(Curl().easyStrerror(rc)));
 }
 
 } // namespace
@@ -164,8 +215,7 @@ void HttpDownload(const std::string &address, OutputFile &file, const ProgressFn
     Perform(address, t, errorBuffer);
     // libcurl reports a body cut short of its Content-Length itself; this holds the promise
     // should a response ever slip through with fewer bytes.
-    curl_off_t total = -1;
-    curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    const std::int64_t total = t.ContentLength();
     if (total >= 0 && file.Size() < total)
         Fail(address, "the transfer ended after " + std::to_string(file.Size()) + " of " + std::to_string(total) +
                           " bytes");
