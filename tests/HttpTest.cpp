@@ -172,6 +172,36 @@ TEST(HttpDownload, ChunksOfAtMost10240BytesWithTheTotal)
     EXPECT_EQ(previous, 100000);
 }
 
+// The progress hears of every 10240 bytes and of the rest once the body is complete, however the
+// network cut the body: around one step, and over several receives, with and without a length.
+TEST(HttpDownload, ProgressEvery10240BytesThenTheRest)
+{
+    struct Case {
+        std::size_t size;
+        Mode mode;
+    } cases[] = {{1, Mode::Normal},         {10239, Mode::Normal},  {10240, Mode::Normal},
+                 {10241, Mode::Normal},     {600001, Mode::Normal}, {600001, Mode::Chunked},
+                 {20480, Mode::CloseDelimited}};
+    HttpServer server;
+    for (const Case &c : cases) {
+        const std::string path = "/pack" + std::to_string(c.size) + "-" + std::to_string(static_cast<int>(c.mode));
+        SCOPED_TRACE(path);
+        const std::string body = Pattern(c.size);
+        server.Serve(path, HttpResponse::Ok(body, c.mode));
+        Downloaded d = Download(server.Url(path));
+        EXPECT_EQ(d.bytes, body);
+        std::vector<std::int64_t> figures, expected;
+        for (const Chunk &chunk : d.chunks) {
+            figures.push_back(chunk.downloaded);
+            EXPECT_EQ(chunk.total, c.mode == Mode::Normal ? static_cast<std::int64_t>(c.size) : -1);
+        }
+        for (std::size_t k = 10240; k < c.size; k += 10240)
+            expected.push_back(static_cast<std::int64_t>(k));
+        expected.push_back(static_cast<std::int64_t>(c.size));
+        EXPECT_EQ(figures, expected);
+    }
+}
+
 TEST(HttpDownload, WithoutContentLengthTheTotalIsUnknown)
 {
     HttpServer server;

@@ -13,7 +13,13 @@ namespace skinwell {
 
 namespace {
 
+// The progress steps: the caller hears of every 10240 bytes written, as the Windows program
+// read the body in chunks of that size.
 constexpr std::size_t ChunkSize = 10240;
+// What libcurl receives at once. A receive buffer as small as the progress step would cost ten
+// times the system calls of a large one; the bytes are written as they come and the progress
+// is then told piece by piece.
+constexpr long ReceiveBufferSize = 256 * 1024;
 
 // libcurl with the libraries it needs (TLS, Kerberos, LDAP, SSH, IDN and more) is some thirty
 // shared objects. Linked to the program they would be loaded at every start, although most
@@ -79,6 +85,7 @@ struct Transfer {
     std::string *body = nullptr;  // HttpGet
     OutputFile *file = nullptr;   // HttpDownload
     const ProgressFn *progress = nullptr;
+    std::int64_t reported = 0;    // the bytes the progress has been told of
 
     std::int64_t ContentLength() const
     {
@@ -108,6 +115,23 @@ std::size_t OnHeader(char *data, std::size_t size, std::size_t count, void *user
     return n;
 }
 
+// Tells the progress of every whole piece of ChunkSize bytes written so far, and with `toTheEnd`
+// also of the last, shorter one.
+void ReportProgress(Transfer &t, bool toTheEnd)
+{
+    if (!t.progress || !*t.progress)
+        return;
+    const std::int64_t written = t.file->Size();
+    const std::int64_t step = static_cast<std::int64_t>(ChunkSize);
+    if (written - t.reported < step && !(toTheEnd && t.reported < written))
+        return;
+    const std::int64_t total = t.ContentLength();
+    while (written - t.reported >= step || (toTheEnd && t.reported < written)) {
+        t.reported = std::min(t.reported + step, written);
+        (*t.progress)(t.reported, total);
+    }
+}
+
 std::size_t OnBody(char *data, std::size_t size, std::size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
@@ -122,14 +146,8 @@ std::size_t OnBody(char *data, std::size_t size, std::size_t count, void *user)
             t->body->append(data, n);
             return n;
         }
-        const std::int64_t total = t->ContentLength();
-        for (std::size_t done = 0; done < n;) {
-            std::size_t piece = std::min(ChunkSize, n - done);
-            t->file->Write(data + done, piece);
-            done += piece;
-            if (t->progress && *t->progress)
-                (*t->progress)(t->file->Size(), total);
-        }
+        t->file->Write(data, n);
+        ReportProgress(*t, false);
         return n;
     } catch (...) {
         t->error = std::current_exception();
@@ -159,7 +177,7 @@ Easy NewEasy(const std::string &address, const HttpSettings &settings, Transfer 
     set(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(c, CURLOPT_LOW_SPEED_TIME, settings.stallTimeoutSeconds);
     set(c, CURLOPT_USERAGENT, settings.userAgent.c_str());
-    set(c, CURLOPT_BUFFERSIZE, static_cast<long>(ChunkSize));
+    set(c, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
     set(c, CURLOPT_HEADERFUNCTION, OnHeader);
     set(c, CURLOPT_HEADERDATA, &t);
     set(c, CURLOPT_WRITEFUNCTION, OnBody);
@@ -213,6 +231,7 @@ void HttpDownload(const std::string &address, OutputFile &file, const ProgressFn
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Easy curl = NewEasy(address, settings, t, errorBuffer);
     Perform(address, t, errorBuffer);
+    ReportProgress(t, true);
     // libcurl reports a body cut short of its Content-Length itself; this holds the promise
     // should a response ever slip through with fewer bytes.
     const std::int64_t total = t.ContentLength();

@@ -26,11 +26,12 @@ struct HttpSettings {
 // The body of a successful response (status below 300).
 std::string HttpGet(const std::string &address, const HttpSettings &settings = {});
 
-// Called after every chunk (at most 10240 bytes) written: bytes so far, Content-Length (-1 if unknown).
+// Called for every 10240 bytes written, and for the last, shorter piece once the body is complete:
+// bytes so far, Content-Length (-1 if unknown).
 using ProgressFn = std::function<void(std::int64_t downloaded, std::int64_t total)>;
 
-// Streams the body into the file in chunks of at most 10240 bytes. Throws HttpError on a transport
-// failure, a status of 300 or more, or fewer bytes than the Content-Length announced.
+// Streams the body into the file as it arrives, telling the progress in steps of 10240 bytes.
+// Throws HttpError on a transport failure, a status of 300 or more, or fewer bytes than the Content-Length announced.
 void HttpDownload(const std::string &address, OutputFile &file, const ProgressFn &progress = {},
                   const HttpSettings &settings = {});
 
