@@ -1,5 +1,7 @@
 // Downloading a 200 MB body from the loopback server against `curl -s -o`, and unpacking a
 // 100 MB archive against `unzip -q`: times, and the peak memory of each as a child process.
+// The downloads write 200 MB each to the disk, whose write-back makes single runs uneven: ours and
+// curl take turns, in alternating order, and the medians are compared.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "RatioReport.h"
+#include "SideBySide.h"
 #include "catalogue/Http.h"
 #include "catalogue/SizeText.h"
 #include "catalogue/Unzip.h"
@@ -71,33 +74,31 @@ void DownloadOnce(const std::string &url, const std::string &path)
     int bar = 0;
     OutputFile file(path);
     HttpDownload(url, file, [&](std::int64_t downloaded, std::int64_t total) {
-        label = SizeText(downloaded) + " MB/" + SizeText(total) + " MB";
-        bar = total > 0 ? static_cast<int>(downloaded * 100 / total) : 0;
+        label = TransferLabel(downloaded, total);
+        bar = ProgressPosition(downloaded, total);
     });
     benchmark::DoNotOptimize(label.data());
     benchmark::DoNotOptimize(bar);
 }
 
-void BM_HttpDownload(benchmark::State &state)
+// HttpDownload in this process and `curl -s -o` as a child, in turns; prints the medians.
+void CompareDownloads(int rounds)
 {
     World &w = TheWorld();
-    std::string path = (w.dir / "ours.zip").string();
-    for (auto _ : state)
-        DownloadOnce(w.url, path);
-    state.SetBytesProcessed(state.iterations() * DownloadSize);
+    const std::string ours = (w.dir / "ours.zip").string(), theirs = (w.dir / "curl.zip").string();
+    bench::PairedTimes times;
+    bool curlFailed = false;
+    for (int round = 0; round < rounds; ++round)
+        bench::TimeInTurns(
+            times, [&] { DownloadOnce(w.url, ours); },
+            [&] { curlFailed = curlFailed || bench::RunChild({"curl", "-s", "-o", theirs, w.url}).status != 0; });
+    if (curlFailed || fs::file_size(ours) != static_cast<std::uintmax_t>(DownloadSize) ||
+        fs::file_size(theirs) != static_cast<std::uintmax_t>(DownloadSize)) {
+        std::printf("HttpDownload 200 MB / curl -s -o: a download failed\n");
+        return;
+    }
+    bench::PrintPair("HttpDownload 200 MB / curl -s -o", times);
 }
-BENCHMARK(BM_HttpDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-void BM_CurlTool(benchmark::State &state)
-{
-    World &w = TheWorld();
-    std::string path = (w.dir / "curl.zip").string();
-    for (auto _ : state)
-        if (bench::RunChild({"curl", "-s", "-o", path, w.url}).status != 0)
-            state.SkipWithError("curl failed");
-    state.SetBytesProcessed(state.iterations() * DownloadSize);
-}
-BENCHMARK(BM_CurlTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 fs::path FreshFolder(const char *name)
 {
@@ -155,7 +156,7 @@ int main(int argc, char **argv)
     std::printf("\narchive %.1f MB, body %lld MB\n", static_cast<double>(fs::file_size(w.archive)) / 1048576.0,
                 static_cast<long long>(DownloadSize >> 20));
     std::printf("time ratios (ours / tool):\n");
-    reporter.PrintRatio("HttpDownload 200 MB / curl -s -o", "BM_HttpDownload", "BM_CurlTool");
+    CompareDownloads(15);
     reporter.PrintRatio("ExtractArchive / unzip -q", "BM_ExtractArchive", "BM_UnzipTool");
 
     std::printf("peak memory as a child process (ours / tool):\n");
