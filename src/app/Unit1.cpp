@@ -264,14 +264,21 @@ void TForm1::BuildControls()
         widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return widget;
     };
-    const QString comboSheet =
+    // One style sheet for the panels' flat combo boxes, check box and edit field, set on the
+    // three panels that hold them: a sheet that each control carried of its own was parsed and
+    // matched for it alone, and the rest of the window keeps its plain style.
+    const QString controlSheet =
         QString("QComboBox { border: 1px solid %1; background: %2; color: %1; padding: 0px 0px 0px 3px; }"
                 "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right;"
                 " width: 16px; border: none; border-left: 1px solid %1; background: %2; }"
                 "QComboBox::down-arrow { image: url(:/art/arrow.png); }"
                 "QComboBox QAbstractItemView { border: 1px solid %1; background: %2; color: %1;"
-                " selection-background-color: %1; selection-color: %2; outline: 0px; }")
-            .arg(Olive.name(), windowColourName);
+                " selection-background-color: %1; selection-color: %2; outline: 0px; }"
+                "QCheckBox { color: %1; background: %3; spacing: 6px; }"
+                "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid %1; background: %3; }"
+                "QCheckBox::indicator:checked { image: url(:/art/tick.png); }"
+                "QLineEdit { border: 1px solid %1; background: %2; color: %1; padding: 0px 2px; }")
+            .arg(Olive.name(), windowColourName, PanelFace.name());
     auto combo = [&](QWidget *parentWidget, const char *name, int left, int top, int width, int height,
                      QLabel *buddy) {
         auto *box = new QComboBox(parentWidget);
@@ -279,7 +286,6 @@ void TForm1::BuildControls()
         box->setEditable(false);
         box->setFont(PanelFont(14, false));
         box->setItemDelegate(new EntryDelegate(box));
-        box->setStyleSheet(comboSheet);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         buddy->setBuddy(box);
         // A combo box would otherwise be read out by its current entry alone.
@@ -298,16 +304,12 @@ void TForm1::BuildControls()
 
     // The install panel.
     p4 = panel("p4", 29, 145, 639, 332, PanelFace, this);
+    p4->setStyleSheet(controlSheet);
     Label1 = label(p4, "Label1", 8, 8, 107, 19, "Select livery:", labelFont, Olive);
     cb1 = combo(p4, "cb1", 144, 8, 145, 22, Label1);
     sl1 = new QCheckBox("Select all liveries", p4);
     place(sl1, "sl1", 7, 41, 169, 25);
     sl1->setFont(labelFont);
-    sl1->setStyleSheet(QString("QCheckBox { color: %1; background: %2; spacing: 6px; }"
-                               "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid %1;"
-                               " background: %2; }"
-                               "QCheckBox::indicator:checked { image: url(:/art/tick.png); }")
-                           .arg(Olive.name(), PanelFace.name()));
     m1 = new QPlainTextEdit(p4);
     place(m1, "m1", 8, 96, 345, 97);
     m1->setFrameShape(QFrame::NoFrame);
@@ -336,13 +338,12 @@ void TForm1::BuildControls()
     e1 = new QLineEdit(p4);
     place(e1, "e1", 137, 240, 400, 25);
     e1->setFont(PanelFont(15, false));
-    e1->setStyleSheet(QString("QLineEdit { border: 1px solid %1; background: %2; color: %1; padding: 0px 2px; }")
-                          .arg(Olive.name(), windowColourName));
     Label3->setBuddy(e1);
     BitBtn3 = button(p4, "BitBtn3", 464, 268, 145, 53, "install.png", 3, "INSTALL");
 
     // The removal panel.
     p1 = panel("p1", 25, 145, 639, 332, PanelFace, this);
+    p1->setStyleSheet(controlSheet);
     Label4 = label(p1, "Label4", 64, 24, 71, 19, "Product:", labelFont, Olive);
     cb3 = combo(p1, "cb3", 64, 64, 257, 22, Label4);
     Label5 = label(p1, "Label5", 64, 120, 58, 19, "Livery:", labelFont, Olive);
@@ -352,6 +353,7 @@ void TForm1::BuildControls()
 
     // The catalogue panel, with the progress panel inside it.
     p2 = panel("p2", 29, 145, 639, 332, PanelFace, this);
+    p2->setStyleSheet(controlSheet);
     Label6 = label(p2, "Label6", 32, 24, 71, 19, "Product:", labelFont, Olive);
     cb5 = combo(p2, "cb5", 32, 56, 273, 22, Label6);
     Label7 = label(p2, "Label7", 32, 104, 58, 19, "Livery:", labelFont, Olive);
