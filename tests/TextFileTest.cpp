@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,57 @@ INSTANTIATE_TEST_SUITE_P(
                                std::string("\0\t\xe9\xff\x81 ", 6) + "\r\n"},
                     DecodeCase{"LongLine", kLongLine + "\n" + kLongLine, kLongLine + "\r\n" + kLongLine + "\r\n"}),
     [](const testing::TestParamInfo<DecodeCase> &info) { return std::string(info.param.name); });
+
+// The line rules read literally, a line at a time: a line runs to its LF; its CRs are dropped;
+// from a Ctrl-Z inside it the rest of it is skipped; a Ctrl-Z at its start ends the text.
+std::string DecodeLineByLine(std::string_view bytes)
+{
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1a';) {
+        std::string line;
+        bool cut = false;
+        std::size_t j = i;
+        for (; j < bytes.size() && bytes[j] != '\n'; ++j) {
+            cut = cut || bytes[j] == '\x1a';
+            if (!cut && bytes[j] != '\r')
+                line += bytes[j];
+        }
+        text += line + "\r\n";
+        i = j + 1;
+    }
+    return text;
+}
+
+// Random bytes rich in CR, LF and Ctrl-Z, alone and after clean lines of every length (so that the
+// first special byte falls on every place of an eight-byte word), decoded from memory and loaded
+// from a file: both give what the literal reading of the rules gives.
+TEST(LoadTextFileRules, AgreeWithALineByLineReadingOnRandomBytes)
+{
+    std::mt19937 random(20240611);
+    const char alphabet[] = {'a', 'a', 'a', 'b', ' ', '\r', '\n', '\x1a', '\t', '\0', '\x19', '\x1b', '\x80', '\xff'};
+    auto randomBytes = [&](std::size_t length) {
+        std::string bytes;
+        for (std::size_t i = 0; i < length; ++i)
+            bytes += alphabet[random() % sizeof alphabet];
+        return bytes;
+    };
+    TempDir dir;
+    const std::string path = (dir / "aircraft.cfg").string();
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes;
+        if (round % 2) {
+            for (int line = static_cast<int>(random() % 4); line > 0; --line)
+                bytes += std::string(random() % 40, 'x') + "\r\n";
+        }
+        bytes += randomBytes(random() % 40);
+        const std::string expected = DecodeLineByLine(bytes);
+        ASSERT_EQ(DecodeTextBytes(bytes), expected) << testing::PrintToString(bytes);
+        if (round % 50 == 0) {
+            dir.Write("aircraft.cfg", bytes);
+            ASSERT_EQ(LoadTextFile(path), expected) << testing::PrintToString(bytes);
+        }
+    }
+}
 
 TEST(LoadTextFileErrors, MissingFileAndMissingFolder)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/FileOps.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace skinwell {
@@ -10,46 +12,116 @@ namespace {
 
 constexpr char kCtrlZ = '\x1a';
 
-// The position of the first c in [from, to), or to.
-std::size_t FindIn(std::string_view bytes, char c, std::size_t from, std::size_t to)
+// The position of the first byte in [from, to) that is at most Ctrl-Z (the only bytes the line
+// rules care about are CR, LF and Ctrl-Z; the other control characters are rare), or to. Eight
+// bytes are tested at a time: a line of an aircraft.cfg is a few dozen bytes, too short for a
+// search call per line and per kind of byte to pay.
+std::size_t FindControl(const char *bytes, std::size_t from, std::size_t to)
 {
-    if (from >= to)
-        return to; // also keeps an empty view's null data away from memchr
-    const void *hit = std::memchr(bytes.data() + from, c, to - from);
-    return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - bytes.data()) : to;
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    constexpr std::uint64_t below = ones * (kCtrlZ + 1);
+    for (; from + 8 <= to; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + from, 8);
+        // Not zero exactly when some byte is below Ctrl-Z + 1; its lowest bit marks the first one.
+        if (const std::uint64_t found = (word - below) & ~word & highs) {
+            if constexpr (std::endian::native == std::endian::little)
+                return from + static_cast<std::size_t>(std::countr_zero(found) / 8);
+            break;
+        }
+    }
+    while (from < to && static_cast<unsigned char>(bytes[from]) > static_cast<unsigned char>(kCtrlZ))
+        ++from;
+    return from;
+}
+
+// How many leading bytes decoding leaves as they are: whole lines that end in CR LF and hold no
+// other CR, no LF and no Ctrl-Z. A file the program wrote itself is all of it.
+std::size_t CleanPrefix(std::string_view bytes)
+{
+    const char *data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t lineStart = 0;
+    for (std::size_t at = 0;;) {
+        at = FindControl(data, at, size);
+        if (at == size)
+            return lineStart;
+        if (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') {
+            at += 2;
+            lineStart = at;
+        } else if (data[at] == '\r' || data[at] == '\n' || data[at] == kCtrlZ) {
+            return lineStart;
+        } else {
+            ++at; // another control character, such as a tab
+        }
+    }
+}
+
+// The line rules on bytes that begin at a line start, appended to text.
+void DecodeLines(std::string_view bytes, std::string &text)
+{
+    const char *data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t lineStart = 0; // where the current line began, in bytes
+    std::size_t run = 0;       // the first byte of the current line not yet appended
+    for (std::size_t at = 0;;) {
+        at = FindControl(data, at, size);
+        if (at == size)
+            break;
+        const char c = data[at];
+        if (c == '\n') {
+            text.append(data + run, at - run);
+            text += "\r\n";
+            lineStart = run = ++at;
+        } else if (c == '\r') {
+            // One before the LF belongs to the line end; any other is a lone CR, which is dropped.
+            text.append(data + run, at - run);
+            run = ++at;
+        } else if (c == kCtrlZ) {
+            if (at == lineStart)
+                return; // at the start of a line it ends the text
+            // Inside a line it ends the line; the rest of the line through its LF is skipped.
+            text.append(data + run, at - run);
+            text += "\r\n";
+            const void *lf = std::memchr(data + at, '\n', size - at);
+            lineStart = run = at = lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - data) + 1 : size;
+        } else {
+            ++at; // another control character passes unchanged
+        }
+    }
+    if (lineStart < size) { // a last line without a line end still gets one
+        text.append(data + run, size - run);
+        text += "\r\n";
+    }
 }
 
 } // namespace
 
 std::string DecodeTextBytes(std::string_view bytes)
 {
+    const std::size_t clean = CleanPrefix(bytes);
     std::string text;
     // Every LF may become CR LF; lone CRs and skipped bytes only shrink the text.
-    text.reserve(bytes.size() + bytes.size() / 16 + 2);
-
-    const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    std::size_t nextCtrlZ = FindIn(bytes, kCtrlZ, 0, size);
-    while (i < size && i != nextCtrlZ) { // Ctrl-Z at the start of a line ends the text
-        const std::size_t lf = FindIn(bytes, '\n', i, size);
-        // Ctrl-Z inside the line ends it there; the rest of the line through its LF is skipped.
-        const std::size_t end = nextCtrlZ < lf ? nextCtrlZ : lf;
-        // Every CR inside the line goes: one before the LF belongs to the line end, any other is
-        // a lone CR, which is dropped.
-        for (std::size_t from = i; from < end;) {
-            const std::size_t cr = FindIn(bytes, '\r', from, end);
-            text.append(bytes.data() + from, cr - from);
-            from = cr + 1;
-        }
-        text += "\r\n";
-        i = lf < size ? lf + 1 : size;
-        if (nextCtrlZ < i)
-            nextCtrlZ = FindIn(bytes, kCtrlZ, i, size);
-    }
+    text.reserve(clean == bytes.size() ? clean : bytes.size() + (bytes.size() - clean) / 16 + 2);
+    text.append(bytes.substr(0, clean));
+    DecodeLines(bytes.substr(clean), text);
     return text;
 }
 
-std::string LoadTextFile(std::string_view path) { return DecodeTextBytes(ReadFileBytes(path)); }
+std::string LoadTextFile(std::string_view path)
+{
+    std::string bytes = ReadFileBytes(path);
+    // A file in the program's own form is its own text: no second buffer of its size.
+    const std::size_t clean = CleanPrefix(bytes);
+    if (clean == bytes.size())
+        return bytes;
+    std::string rest;
+    rest.reserve(bytes.size() - clean + (bytes.size() - clean) / 16 + 2);
+    DecodeLines(std::string_view(bytes).substr(clean), rest);
+    bytes.resize(clean);
+    bytes += rest;
+    return bytes;
+}
 
 void SaveTextFile(std::string_view path, std::string_view text) { WriteFileReplacing(path, text); }
 
