@@ -1,13 +1,18 @@
 #pragma once
 // Shared by the aircraft.cfg benchmarks: a 2,000-section aircraft.cfg such as years of installed
 // liveries leave behind, the count of minor page faults (first touches of fresh memory, which the
-// results' large strings cost), and a main that runs the benchmarks and prints their ratios.
+// results' large strings cost), the plain reading and writing of a file that the work is measured
+// against, and a main that runs the benchmarks and prints their ratios.
 #include "RatioReport.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace skinwell::bench {
 
@@ -30,6 +35,36 @@ inline const std::string &LargeConfigText()
         return t;
     }();
     return text;
+}
+
+// The file's bytes with one fstat and read() calls into a string of its size.
+inline std::string ReadWhole(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0)
+        throw std::runtime_error("cannot read " + path);
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
+    for (ssize_t n; got < bytes.size() && (n = read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+        got += static_cast<std::size_t>(n);
+    close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+// Creates or empties the file and writes the bytes with write() calls, then fsync() when asked.
+inline void WriteWhole(const std::string &path, const std::string &bytes, bool sync)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + path);
+    std::size_t done = 0;
+    for (ssize_t n; done < bytes.size() && (n = write(fd, bytes.data() + done, bytes.size() - done)) > 0;)
+        done += static_cast<std::size_t>(n);
+    if (sync)
+        fsync(fd);
+    close(fd);
 }
 
 inline long MinorFaults()
