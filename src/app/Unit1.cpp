@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
@@ -52,22 +53,24 @@ namespace {
 
 const QColor PanelFace(0xE9, 0xF7, 0xD5);
 const QColor Olive(0x67, 0x77, 0x1F);
-const char *const PanelFontFamily = "Bookman Old Style";
-
-// The panels' face is Bookman Old Style; on Linux its nearest free face is URW Bookman.
-void SubstitutePanelFont()
+// The panels' face is Bookman Old Style; on Linux its nearest free face is URW Bookman. The
+// family is chosen once from those the system has: asking for a family it lacks would send every
+// font of the window through fontconfig's substitution and fallback search.
+const QString &PanelFontFamily()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QFont::insertSubstitutions(PanelFontFamily,
-                               {"URW Bookman", "URW Bookman L", "Bookman URW", "TeX Gyre Bonum", "Bookman"});
+    static const QString family = [] {
+        for (const char *candidate :
+             {"Bookman Old Style", "URW Bookman", "URW Bookman L", "Bookman URW", "TeX Gyre Bonum", "Bookman"})
+            if (QFontDatabase::hasFamily(candidate))
+                return QString(candidate);
+        return QString("Bookman Old Style"); // none of them: the nearest serif face fontconfig finds
+    }();
+    return family;
 }
 
 QFont PanelFont(int pixelHeight, bool bold)
 {
-    QFont font(PanelFontFamily);
+    QFont font(PanelFontFamily());
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     font.setStyleHint(QFont::Serif);
@@ -208,7 +211,6 @@ void TForm1::BuildControls()
     // The classic look: Qt's own Windows style for the whole program (its one window).
     if (QApplication::style()->name().compare("windows", Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create("Windows"));
-    SubstitutePanelFont();
 
     setObjectName("Form1");
     setWindowTitle("Skinwell");
