@@ -11,17 +11,24 @@ TImage::TImage(QWidget *parent) : QWidget(parent) {}
 
 void TImage::SetPicture(const QImage &picture)
 {
-    picture_ = picture;
+    picture_.Set(picture);
+    update();
+}
+
+void TImage::SetPictureFile(const QString &file)
+{
+    picture_.SetFile(file);
     update();
 }
 
 void TImage::paintEvent(QPaintEvent *)
 {
-    if (picture_.isNull())
+    const QImage &picture = Picture();
+    if (picture.isNull())
         return;
     // Natural size from the top-left corner; the widget's own rectangle clips the rest.
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), picture_);
+    painter.drawImage(QPoint(0, 0), picture);
 }
 
 void TImage::mousePressEvent(QMouseEvent *event)
@@ -43,21 +50,22 @@ void TImage::mouseReleaseEvent(QMouseEvent *event)
 
 TBitBtn::TBitBtn(QWidget *parent) : QAbstractButton(parent) {}
 
-void TBitBtn::SetGlyph(const QImage &glyph, int imageCount)
+void TBitBtn::SetGlyph(const QString &file, int imageCount)
 {
-    glyph_ = glyph;
+    glyph_.SetFile(file);
     imageCount_ = imageCount == 3 ? 3 : 1;
     update();
 }
 
 QImage TBitBtn::FaceImage(bool pressed) const
 {
-    if (glyph_.isNull() || imageCount_ == 1)
-        return glyph_;
+    const QImage &glyph = glyph_.Get();
+    if (glyph.isNull() || imageCount_ == 1)
+        return glyph;
     // Normal, disabled and pressed images stand side by side.
-    int width = glyph_.width() / imageCount_;
+    int width = glyph.width() / imageCount_;
     int index = pressed ? 2 : (isEnabled() ? 0 : 1);
-    return glyph_.copy(index * width, 0, width, glyph_.height());
+    return glyph.copy(index * width, 0, width, glyph.height());
 }
 
 void TBitBtn::paintEvent(QPaintEvent *)
