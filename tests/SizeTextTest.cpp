@@ -20,6 +20,9 @@ TEST(SizeText, TwoSignificantDigits)
         {1.2, "1.20"},     {3.4, "3.40"},     {9.96, "10.00"},   {15.73, "16.00"}, {99, "99.00"},
         {99.6, "1E02"},    {100, "1E02"},     {150, "1.5E02"},   {204, "2E02"},    {2300, "2.3E03"},
         {12345678, "1.2E07"},
+        // Halfway between two digits, exactly: to the even one.
+        {0.125, "0.12"},   {0.375, "0.38"},   {1.25, "1.20"},    {2.25, "2.20"},   {125, "1.2E02"},
+        {175, "1.8E02"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SizeText(Megabytes(c.megabytes)), c.text) << c.megabytes;
