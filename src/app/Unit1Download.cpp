@@ -5,6 +5,8 @@
 #include <QProgressBar>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "app/CatalogueHttp.h"
 #include "app/Unit1.h"
@@ -44,15 +46,19 @@ void TForm1::BitBtn8Click()
             ProgressBar->setValue(0);
             Label9->clear();
             const QString separator = QLocale().decimalPoint();
+            std::string figures; // Label9's text as it was made, before the user's separator
             try {
                 HttpDownload(
                     address, file,
                     [&](std::int64_t downloaded, std::int64_t total) {
-                        QString label = ProgramToQt(TransferLabel(downloaded, total)).replace('.', separator);
+                        // Told every 10240 bytes: most calls change nothing that shows, and
+                        // they cost no more than making the figures' text and comparing it.
+                        std::string label = TransferLabel(downloaded, total);
                         int position = ProgressPosition(downloaded, total);
                         bool changed = false;
-                        if (label != Label9->text()) {
-                            Label9->setText(label);
+                        if (label != figures) {
+                            figures = std::move(label);
+                            Label9->setText(ProgramToQt(figures).replace('.', separator));
                             changed = true;
                         }
                         if (position < 0) {
