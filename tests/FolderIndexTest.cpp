@@ -46,7 +46,7 @@ TEST_P(FolderIndexMakers, ANameTheOperationMakesIsFoundInAnyCase)
 INSTANTIATE_TEST_SUITE_P(
     Table, FolderIndexMakers,
     ::testing::Values(Maker{"CreateDirectoryLevel", [] { return CreateDirectoryLevel("temp\\Made.X"); }},
-                      Maker{"EnsureDirectoryLevel", [] { return EnsureDirectoryLevel("temp\\Made.X"); }},
+                      Maker{"EnsureDirectoryLevel", [] { return EnsureDirectoryLevel("temp\\Made.X").Ok(); }},
                       Maker{"CopyFileNoOverwrite", [] { return CopyFileNoOverwrite("source.bmp", "temp\\Made.X").Ok(); }},
                       Maker{"NewFile", [] { NewFile file("temp\\Made.X"); return file.Write("x", 1) && file.Keep(); }},
                       Maker{"WriteFileReplacing",

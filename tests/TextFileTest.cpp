@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,6 +203,93 @@ TEST(SaveTextFile, FullDiskLeavesTheOldFileAsItWasAndNoNewFile)
     for (const auto &entry : fs::directory_iterator(dir.Path()))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"aircraft.cfg"});
+}
+
+std::set<std::string> Names(const fs::path &dir)
+{
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A save that is killed between writing its new file and the rename leaves that file beside
+// aircraft.cfg. Killed here for real: a file size limit with SIGXFSZ at its default ends the
+// process in the middle of the write. The next save through an edit, which holds the file's lock,
+// removes exactly such files of this file, and leaves every other name, however similar, alone.
+TEST(TextFileEdit, ASaveRemovesWhatKilledSavesLeftAndNothingElse)
+{
+    TempDir dir;
+    const std::string original = test::Crlf({"[fltsim.0]", "texture=A", "", "[General]"});
+    const fs::path file = dir.Write("ZVR_Jet/aircraft.cfg", original);
+    const fs::path folder = file.parent_path();
+
+    for (int kill = 0; kill < 2; ++kill) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                SaveTextFile(file.string(), std::string(100000, 'n'));
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not killed";
+    }
+    std::set<std::string> killed = Names(folder);
+    killed.erase("aircraft.cfg");
+    ASSERT_EQ(killed.size(), 2u) << "the killed saves left no files";
+    EXPECT_EQ(dir.Read("ZVR_Jet/aircraft.cfg"), original);
+
+    const std::set<std::string> others = {
+        ".aircraft.cfg.0123456789AB~", ".aircraft.cfg.0123456789a~", ".aircraft.cfg.0123456789abc~",
+        ".aircraft.cfg.0123456789ab",  "aircraft.cfg.0123456789ab~", ".aircraft.cfg.0123456789ab~x",
+        ".Aircraft.cfg.0123456789ab~", ".other.cfg.0123456789ab~",   ".aircraft.cfg-0123456789ab~",
+    };
+    for (const std::string &name : others)
+        dir.Write("ZVR_Jet/" + name, "someone else's");
+    fs::create_directory(folder / ".aircraft.cfg.aaaaaaaaaaaa~");
+    fs::create_symlink("aircraft.cfg", folder / ".aircraft.cfg.bbbbbbbbbbbb~");
+
+    {
+        test::WorkingDirGuard cwd(dir.Path());
+        TextFileEdit edit("zvr_jet\\AIRCRAFT.CFG");
+        edit.Save(edit.Text() + "x\r\n");
+    }
+
+    std::set<std::string> expected = others;
+    expected.insert({"aircraft.cfg", ".aircraft.cfg.aaaaaaaaaaaa~", ".aircraft.cfg.bbbbbbbbbbbb~"});
+    EXPECT_EQ(Names(folder), expected);
+    EXPECT_EQ(dir.Read("ZVR_Jet/aircraft.cfg"), original + "x\r\n");
+    for (const std::string &name : others)
+        EXPECT_EQ(dir.Read("ZVR_Jet/" + name), "someone else's") << name;
+}
+
+// Restoring gives the file the very bytes it had, not the text as loading normalises it (line
+// ends, lone CRs, what follows a Ctrl-Z), with its permissions.
+TEST(TextFileEdit, RestoreGivesBackTheExactBytesRead)
+{
+    TempDir dir;
+    const std::string bytes = "[fltsim.0]\ntitle=A\rB\r\n\r\n[General]\r\nlast\x1atail";
+    const fs::path file = dir.Write("aircraft.cfg", bytes);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    TextFileEdit edit(file.string());
+    EXPECT_EQ(edit.Text(), DecodeTextBytes(bytes));
+    edit.Save(edit.Text() + "[fltsim.1]\r\n");
+    EXPECT_EQ(edit.Text(), DecodeTextBytes(bytes) + "[fltsim.1]\r\n");
+    edit.Restore();
+
+    EXPECT_EQ(dir.Read("aircraft.cfg"), bytes);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"aircraft.cfg"});
 }
 
 } // namespace

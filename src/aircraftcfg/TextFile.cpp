@@ -125,4 +125,27 @@ std::string LoadTextFile(std::string_view path)
 
 void SaveTextFile(std::string_view path, std::string_view text) { WriteFileReplacing(path, text); }
 
+TextFileEdit::TextFileEdit(std::string path)
+    : path_(std::move(path)), lock_(path_), bytes_(ReadFileBytes(path_)), text_(DecodeTextBytes(bytes_))
+{
+}
+
+void TextFileEdit::Save(std::string_view text)
+{
+    // Safe while the lock is held: no other save of this file is under way.
+    RemoveSaveLeftovers(path_);
+    SaveTextFile(path_, text);
+    saved_ = true;
+    text_ = text;
+}
+
+void TextFileEdit::Restore()
+{
+    if (!saved_)
+        return;
+    WriteFileReplacing(path_, bytes_);
+    saved_ = false;
+    text_ = DecodeTextBytes(bytes_);
+}
+
 } // namespace skinwell

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/WriterLock.h"
+
 namespace skinwell {
 
 // The line rules of LoadTextFile on raw bytes: lines end at LF or CR LF, a lone CR is dropped,
@@ -17,5 +19,35 @@ std::string LoadTextFile(std::string_view path);
 // it, so a failure while writing leaves the old file as it was. A read-only file fails with
 // "File access denied" before anything is written.
 void SaveTextFile(std::string_view path, std::string_view text);
+
+// One read-modify-write of a text file (an aircraft.cfg) by one writer at a time: the file's
+// WriterLock is held from the read until the edit ends, so no other writer's change made in
+// between is lost, and the bytes read are kept, so that the file can be given them back exactly.
+class TextFileEdit {
+public:
+    // Locks the file and reads it as LoadTextFile does; failures throw FileError.
+    explicit TextFileEdit(std::string path);
+
+    const std::string &Path() const { return path_; }
+    // The text as LoadTextFile gives it; after a Save, the text saved.
+    const std::string &Text() const { return text_; }
+    // Whether a program path names this edit's file.
+    bool IsFile(std::string_view path) const { return lock_.Covers(path); }
+
+    // Saves with SaveTextFile, after removing what killed saves of the file left beside it.
+    void Save(std::string_view text);
+    // Gives the file the bytes it had when it was read, written beside it and renamed over it
+    // again; nothing happens when it was not saved. Failures throw FileError.
+    void Restore();
+    // Ends the edit: the lock is released.
+    void Release() { lock_.Release(); }
+
+private:
+    std::string path_;
+    WriterLock lock_;
+    std::string bytes_; // as read
+    std::string text_;
+    bool saved_ = false;
+};
 
 } // namespace skinwell

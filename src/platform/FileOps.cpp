@@ -1,14 +1,18 @@
 #include "platform/FileOps.h"
 
 #include "platform/FileError.h"
+#include "platform/FileFault.h"
 #include "platform/FolderIndex.h"
 #include "platform/WinPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +23,39 @@ namespace skinwell {
 namespace {
 
 constexpr std::size_t kCopyChunk = 256 * 1024;
+
+// The system calls that read, write or change names, each open to the fault seam of FileFault.h.
+int SysOpen(const char *path, int flags, mode_t mode = 0)
+{
+    return FileCallFails("open") ? -1 : ::open(path, flags, mode);
+}
+ssize_t SysRead(int fd, void *data, std::size_t size) { return FileCallFails("read") ? -1 : ::read(fd, data, size); }
+ssize_t SysWrite(int fd, const void *data, std::size_t size)
+{
+    return FileCallFails("write") ? -1 : ::write(fd, data, size);
+}
+ssize_t SysCopyRange(int in, int out, std::size_t size)
+{
+    return FileCallFails("copy_file_range") ? -1 : ::copy_file_range(in, nullptr, out, nullptr, size, 0);
+}
+int SysFsync(int fd) { return FileCallFails("fsync") ? -1 : ::fsync(fd); }
+// The descriptor is closed either way, as a close that reports a late write error closes it too.
+int SysClose(int fd)
+{
+    if (!FileCallFails("close"))
+        return ::close(fd);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+}
+int SysRename(const char *from, const char *to) { return FileCallFails("rename") ? -1 : ::rename(from, to); }
+int SysMkdir(const char *path) { return FileCallFails("mkdir") ? -1 : ::mkdir(path, 0777); }
+int SysUnlink(const char *path) { return FileCallFails("unlink") ? -1 : ::unlink(path); }
+int SysRmdir(const char *path) { return FileCallFails("rmdir") ? -1 : ::rmdir(path); }
+int SysChmod(const char *path, mode_t mode) { return FileCallFails("chmod") ? -1 : ::chmod(path, mode); }
+int SysFchmod(int fd, mode_t mode) { return FileCallFails("fchmod") ? -1 : ::fchmod(fd, mode); }
+int SysFutimens(int fd, const timespec times[2]) { return FileCallFails("futimens") ? -1 : ::futimens(fd, times); }
 
 std::string Native(std::string_view path) { return ResolvePath(path).string(); }
 
@@ -45,7 +82,7 @@ bool ParentMissing(const std::string &native)
 bool WriteAll(int fd, const char *data, std::size_t size)
 {
     while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
+        ssize_t n = SysWrite(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -64,7 +101,7 @@ bool CopyStream(int in, int out)
     std::string buffer;
     for (;;) {
         if (kernelCopy) {
-            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kCopyChunk, 0);
+            ssize_t n = SysCopyRange(in, out, kCopyChunk);
             if (n > 0)
                 continue;
             if (n == 0)
@@ -76,7 +113,7 @@ bool CopyStream(int in, int out)
             kernelCopy = false; // nothing was copied by the failed call; go on by read and write
             buffer.resize(kCopyChunk);
         }
-        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        ssize_t n = SysRead(in, buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -89,6 +126,10 @@ bool CopyStream(int in, int out)
     }
 }
 
+// The name of a save's new file beside the file it replaces: "." + the file's name + "." + 12
+// lower-case hex digits + "~". RemoveSaveLeftovers knows this pattern too.
+constexpr std::size_t kTempDigits = 12;
+
 std::string TempNameBeside(const std::string &native)
 {
     static std::mt19937_64 random{std::random_device{}()};
@@ -99,6 +140,31 @@ std::string TempNameBeside(const std::string &native)
     name += target.filename().string();
     name += suffix;
     return (target.parent_path() / name).string();
+}
+
+bool IsTempNameOf(std::string_view entry, std::string_view fileName)
+{
+    if (entry.size() != fileName.size() + kTempDigits + 3 || entry.front() != '.' || entry.back() != '~' ||
+        entry.substr(1, fileName.size()) != fileName || entry[fileName.size() + 1] != '.')
+        return false;
+    const std::string_view digits = entry.substr(fileName.size() + 2, kTempDigits);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The file that a save of native replaces: through a symbolic link, the link's file, as Windows
+// writes through a link and keeps it. `st` gets what is known of it; false when nothing is there.
+bool ReplacedFile(std::string &native, struct stat &st)
+{
+    if (::lstat(native.c_str(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode)) {
+        char real[PATH_MAX];
+        if (::realpath(native.c_str(), real) && ::stat(real, &st) == 0)
+            native = real;
+        else
+            st.st_mode = S_IFREG | 0666;
+    }
+    return true;
 }
 
 } // namespace
@@ -130,28 +196,33 @@ bool CreateDirectoryLevel(std::string_view path)
     if (path.empty())
         return false;
     std::string native = Native(path);
-    if (::mkdir(native.c_str(), 0777) != 0)
+    if (SysMkdir(native.c_str()) != 0)
         return false;
     FolderIndex::NoteCreated(native);
     return true;
 }
 
-bool EnsureDirectoryLevel(std::string_view path)
+FileResult EnsureDirectoryLevel(std::string_view path)
 {
     if (path.empty())
-        return false;
+        return {ErrorPathNotFound};
     std::string native = Native(path);
-    if (::mkdir(native.c_str(), 0777) == 0) {
+    if (SysMkdir(native.c_str()) == 0) {
         FolderIndex::NoteCreated(native);
-        return true;
+        return {};
     }
+    const int err = errno;
     struct stat st;
-    return errno == EEXIST && ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (err != EEXIST)
+        return {WinErrorFromErrno(err, err == ENOENT && ParentMissing(native))};
+    if (::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return {};
+    return {ErrorFileExists};
 }
 
 FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to)
 {
-    int in = ::open(Native(from).c_str(), O_RDONLY | O_CLOEXEC);
+    int in = SysOpen(Native(from).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return {WinErrorFromErrno(errno)};
     struct stat st;
@@ -187,7 +258,7 @@ bool DeleteFileAt(std::string_view path)
         errno = EACCES;
         return false;
     }
-    if (::unlink(native.c_str()) != 0)
+    if (SysUnlink(native.c_str()) != 0)
         return false;
     FolderIndex::NoteRemoved(native);
     return true;
@@ -199,9 +270,20 @@ bool RemoveEmptyDirectory(std::string_view path)
     struct stat st;
     if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    if (::rmdir(native.c_str()) != 0)
+    if (SysRmdir(native.c_str()) != 0)
         return false;
     FolderIndex::NoteRemoved(native);
+    return true;
+}
+
+bool RemoveCreated(const fs::path &native)
+{
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if ((S_ISDIR(st.st_mode) ? SysRmdir(native.c_str()) : SysUnlink(native.c_str())) != 0)
+        return false;
+    FolderIndex::NoteRemoved(native.string());
     return true;
 }
 
@@ -217,7 +299,7 @@ bool SetReadOnly(std::string_view path, bool readOnly)
         return true; // a link has no attributes of its own here; its target is left alone
     mode_t mode = st.st_mode & 07777;
     mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-    return ::chmod(native.c_str(), mode) == 0;
+    return SysChmod(native.c_str(), mode) == 0;
 }
 
 std::int64_t FileSize(std::string_view path)
@@ -231,7 +313,7 @@ std::int64_t FileSize(std::string_view path)
 std::string ReadFileBytes(std::string_view path)
 {
     std::string native = Native(path);
-    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = SysOpen(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         ThrowErrno(errno, native);
     struct stat st;
@@ -249,7 +331,7 @@ std::string ReadFileBytes(std::string_view path)
         bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[64 * 1024];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = SysRead(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -270,15 +352,7 @@ void WriteFileReplacing(std::string_view path, std::string_view bytes)
     std::string native = Native(path);
     struct stat old;
     bool replacing = false;
-    if (::lstat(native.c_str(), &old) == 0) {
-        if (S_ISLNK(old.st_mode)) {
-            // Write through a link to its file, as Windows does, and keep the link.
-            char real[PATH_MAX];
-            if (::realpath(native.c_str(), real) && ::stat(real, &old) == 0)
-                native = real;
-            else
-                old.st_mode = S_IFREG | 0666;
-        }
+    if (ReplacedFile(native, old)) {
         if (S_ISDIR(old.st_mode) || ModeReadOnly(old.st_mode))
             throw FileError(ErrorAccessDenied);
         if (::access(native.c_str(), W_OK) != 0 && errno == EACCES)
@@ -290,7 +364,7 @@ void WriteFileReplacing(std::string_view path, std::string_view bytes)
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = TempNameBeside(native);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = SysOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             ThrowErrno(errno, native);
     }
@@ -304,7 +378,7 @@ void WriteFileReplacing(std::string_view path, std::string_view bytes)
         throw FileError(WinErrorFromErrno(err));
     };
     if (replacing) {
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
+        if (SysFchmod(fd, old.st_mode & 07777) != 0)
             fail(errno);
         // Running as root must not hand a user's file over to root; where this fails, the
         // file is still written.
@@ -313,29 +387,53 @@ void WriteFileReplacing(std::string_view path, std::string_view bytes)
     }
     if (!WriteAll(fd, bytes.data(), bytes.size()))
         fail(errno);
-    if (::fsync(fd) != 0)
+    if (SysFsync(fd) != 0)
         fail(errno);
-    int closed = ::close(fd);
+    int closed = SysClose(fd);
     fd = -1;
     if (closed != 0)
         fail(errno);
-    if (::rename(temp.c_str(), native.c_str()) != 0)
+    if (SysRename(temp.c_str(), native.c_str()) != 0)
         fail(errno);
     if (!replacing)
         FolderIndex::NoteCreated(native);
     // The rename itself lasts once the folder is on disk.
     std::string folder = fs::path(native).parent_path().string();
-    int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = SysOpen(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        ::fsync(dirFd);
+        SysFsync(dirFd);
         ::close(dirFd);
+    }
+}
+
+void RemoveSaveLeftovers(std::string_view path)
+{
+    std::string native = Native(path);
+    struct stat st;
+    ReplacedFile(native, st);
+    const fs::path target(native);
+    const std::string name = target.filename().string();
+    const std::string folder = target.parent_path().string();
+    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> leftovers;
+    while (dirent *entry = ::readdir(dir)) {
+        if (IsTempNameOf(entry->d_name, name))
+            leftovers.push_back((target.parent_path() / entry->d_name).string());
+    }
+    ::closedir(dir);
+    for (const std::string &leftover : leftovers) {
+        // Only a file: a folder or a link of such a name is no save's.
+        if (::lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode) && SysUnlink(leftover.c_str()) == 0)
+            FolderIndex::NoteRemoved(leftover);
     }
 }
 
 NewFile::NewFile(std::string_view path, unsigned permissions) : native_(Native(path))
 {
     // O_EXCL with O_CREAT follows no link, a dangling one included.
-    fd_ = ::open(native_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(permissions));
+    fd_ = SysOpen(native_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(permissions));
     if (fd_ < 0)
         Fail(errno);
     else
@@ -373,19 +471,19 @@ bool NewFile::Write(const void *data, std::size_t size)
 
 bool NewFile::CopyFrom(int sourceFd) { return CopyStream(sourceFd, fd_) || Fail(errno); }
 
-bool NewFile::SetTimes(const timespec times[2]) { return ::futimens(fd_, times) == 0 || Fail(errno); }
+bool NewFile::SetTimes(const timespec times[2]) { return SysFutimens(fd_, times) == 0 || Fail(errno); }
 
 bool NewFile::MakeReadOnly()
 {
     struct stat st;
-    return (::fstat(fd_, &st) == 0 && ::fchmod(fd_, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) == 0) || Fail(errno);
+    return (::fstat(fd_, &st) == 0 && SysFchmod(fd_, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) == 0) || Fail(errno);
 }
 
 bool NewFile::Keep()
 {
     if (fd_ < 0)
         return false;
-    if (::close(fd_) == 0) {
+    if (SysClose(fd_) == 0) {
         fd_ = -1;
         return true;
     }
@@ -401,7 +499,7 @@ OutputFile::OutputFile(std::string_view path)
     struct stat st;
     if (::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ModeReadOnly(st.st_mode))
         throw FileError(ErrorAccessDenied);
-    fd_ = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = SysOpen(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0)
         ThrowErrno(errno, native);
     FolderIndex::NoteCreated(native);
@@ -426,7 +524,7 @@ void OutputFile::Close()
 {
     if (fd_ < 0)
         return;
-    int result = ::close(fd_);
+    int result = SysClose(fd_);
     fd_ = -1;
     if (result != 0)
         throw FileError(WinErrorFromErrno(errno));

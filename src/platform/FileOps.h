@@ -3,6 +3,7 @@
 // Read-only is the absence of the owner's write bit, checked here so that it holds for root too.
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,10 @@ struct FileResult {
 
 // Creates the last level only; false when it exists already or cannot be created.
 bool CreateDirectoryLevel(std::string_view path);
-// Creates the last level unless a folder is there already; false when it cannot be created or
-// the name is taken by a file or a symbolic link (which is never followed).
-bool EnsureDirectoryLevel(std::string_view path);
+// Creates the last level unless a folder is there already; fails with ErrorFileExists when the
+// name is taken by a file or a symbolic link (which is never followed), and with the reason when
+// the folder cannot be created.
+FileResult EnsureDirectoryLevel(std::string_view path);
 // Streams the file into a NewFile; fails when the target exists (ErrorFileExists), the source is
 // a folder (ErrorAccessDenied), or anything else fails. A partly written target is removed.
 FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to);
@@ -32,6 +34,10 @@ FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to);
 bool DeleteFileAt(std::string_view path);
 // Removes an empty folder; false when it is not empty or does not exist.
 bool RemoveEmptyDirectory(std::string_view path);
+// For undoing an operation: removes what it created, given by the native path ResolvePath gave
+// for it then, so that exactly that name goes: a file whatever its attributes (a read-only copy
+// too), a folder once it is empty. False when it is still there.
+bool RemoveCreated(const std::filesystem::path &native);
 // Windows' "archive alone": clears read-only (the owner's write bit is set again).
 bool ResetAttributes(std::string_view path);
 // Sets or clears read-only (the owner's write bit).
@@ -44,6 +50,11 @@ std::string ReadFileBytes(std::string_view path);
 // target fails with "File access denied" before anything is written; a failed write leaves the
 // old file as it was and removes the new one.
 void WriteFileReplacing(std::string_view path, std::string_view bytes);
+// Removes the new files that saves of this file by WriteFileReplacing left beside it when they
+// were killed before their rename: regular files named "." + the file's name + "." + 12
+// lower-case hex digits + "~", and nothing else. Another save of the same file may be writing
+// such a file, so this is for a caller that holds the file's WriterLock. Failures are passed over.
+void RemoveSaveLeftovers(std::string_view path);
 
 // A file created for writing where nothing of its name exists: an existing file, folder or link
 // (a dangling one too) is never opened, let alone changed. Unless Keep succeeds, the file is

@@ -24,7 +24,7 @@ void WriteAll(int fd, const std::string &text)
 
 } // namespace
 
-ChildOutcome RunWithFileSizeLimit(std::uint64_t maxFileBytes, const std::function<std::string()> &work)
+ChildOutcome RunInChild(const std::function<std::string()> &work)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -34,23 +34,16 @@ ChildOutcome RunWithFileSizeLimit(std::uint64_t maxFileBytes, const std::functio
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         ::close(pipeFds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{static_cast<rlim_t>(maxFileBytes), static_cast<rlim_t>(maxFileBytes)};
         int code = 0;
         std::string report;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            report = "setrlimit failed";
-            code = 4;
-        } else {
-            try {
-                report = work();
-            } catch (const std::exception &e) {
-                report = std::string("uncaught: ") + e.what();
-                code = 3;
-            } catch (...) {
-                report = "uncaught: unknown";
-                code = 3;
-            }
+        try {
+            report = work();
+        } catch (const std::exception &e) {
+            report = std::string("uncaught: ") + e.what();
+            code = 3;
+        } catch (...) {
+            report = "uncaught: unknown";
+            code = 3;
         }
         WriteAll(pipeFds[1], report);
         ::close(pipeFds[1]);
@@ -68,6 +61,17 @@ ChildOutcome RunWithFileSizeLimit(std::uint64_t maxFileBytes, const std::functio
     outcome.exited = WIFEXITED(status);
     outcome.exitCode = outcome.exited ? WEXITSTATUS(status) : -1;
     return outcome;
+}
+
+ChildOutcome RunWithFileSizeLimit(std::uint64_t maxFileBytes, const std::function<std::string()> &work)
+{
+    return RunInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(maxFileBytes), static_cast<rlim_t>(maxFileBytes)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            throw std::runtime_error("setrlimit failed");
+        return work();
+    });
 }
 
 } // namespace skinwell::test

@@ -14,8 +14,11 @@ struct ChildOutcome {
     std::string report;    // what the work returned
 };
 
-// Runs work in a child process whose files are limited to maxFileBytes. The work's return value is
-// the report; an exception that escapes it is reported as "uncaught: <what>" with exit code 3.
+// Runs work in a forked child process. The work's return value is the report; an exception that
+// escapes it is reported as "uncaught: <what>" with exit code 3.
+ChildOutcome RunInChild(const std::function<std::string()> &work);
+
+// Runs work in a child process whose files are limited to maxFileBytes, as RunInChild does.
 ChildOutcome RunWithFileSizeLimit(std::uint64_t maxFileBytes, const std::function<std::string()> &work);
 
 } // namespace skinwell::test

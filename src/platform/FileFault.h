@@ -1,0 +1,30 @@
+#pragma once
+// A seam for fault tests: the file operations of this layer count the system calls they make that
+// write, read or change names (open, read, write, copy_file_range, fsync, close, rename, mkdir,
+// unlink, rmdir, fchmod, futimens, flock) and fail the one a test names with the errno it names,
+// as a full disk or a failing device would. No plan is set in a normal run, and a call then costs
+// the test of one pointer.
+namespace skinwell {
+
+struct FileFault {
+    long failCall = -1;           // the call that fails, counted from 0; -1: none
+    int error = 0;                // the errno it fails with
+    long calls = 0;               // the calls counted so far
+    const char *failed = nullptr; // the name of the call that was failed, once it was
+};
+
+// Sets the plan for the calls of the current thread; null ends it.
+void SetFileFault(FileFault *fault);
+
+namespace detail {
+extern thread_local FileFault *fileFault;
+bool FailThisCall(FileFault &fault, const char *name);
+} // namespace detail
+
+// Whether the call about to be made is the one to fail; errno is then set.
+inline bool FileCallFails(const char *name)
+{
+    return detail::fileFault != nullptr && detail::FailThisCall(*detail::fileFault, name);
+}
+
+} // namespace skinwell

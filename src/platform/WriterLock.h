@@ -1,0 +1,44 @@
+#pragma once
+// One writer at a time for a file such as aircraft.cfg: an exclusive advisory lock (flock(2)) on
+// the folder that holds the file. The folder is locked rather than the file because a save
+// replaces the file by a new one (another inode) while the folder stays the same, so every writer
+// that reads after taking the lock reads the last saved text. A script takes the same lock with
+// util-linux's `flock <folder> <command>`. The lock lives in the kernel alone: it changes nothing
+// on disk and ends with the process that holds it, however that ends.
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace skinwell {
+
+class WriterLock {
+public:
+    // Locks the folder of the file at a program path (for a symbolic link, the folder of the file it
+    // names, which is the one a save writes in). Waits while another process holds it, up to
+    // WriterLockWait(), and then fails with ErrorSharingViolation ("I/O error 32"), as Windows
+    // fails on a file in use. Where the folder does not exist nothing is locked: there is nothing
+    // to protect, and reading the file reports what is missing. Other failures throw FileError.
+    explicit WriterLock(std::string_view filePath);
+    ~WriterLock();
+    WriterLock(const WriterLock &) = delete;
+    WriterLock &operator=(const WriterLock &) = delete;
+
+    bool Held() const { return fd_ >= 0; }
+    // Whether a program path names the same file as the one this lock was taken for: the same
+    // folder (whatever the spelling or link that leads there) and the same name in it.
+    bool Covers(std::string_view filePath) const;
+    void Release();
+
+private:
+    int fd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    std::string name_; // the native name of the file in the folder
+};
+
+// How long a writer waits for the lock: 10 seconds unless a test sets another time.
+std::chrono::milliseconds WriterLockWait();
+void SetWriterLockWait(std::chrono::milliseconds wait);
+
+} // namespace skinwell
