@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "aircraftcfg/TextFile.h"
@@ -11,6 +12,7 @@
 #include "platform/FileError.h"
 #include "platform/FileOps.h"
 #include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +126,59 @@ TEST(FaultDisk, ARawFileCutOffByAFullDiskFailsWithAFileError)
     });
     EXPECT_TRUE(outcome.report.starts_with("FileError ")) << outcome.report;
     EXPECT_LE(fs::file_size(path), Limit);
+}
+
+// A disk that fills up while the textures are copied, on a real small disk where the system lets
+// the test mount one: the install ends with the copy's reason, aircraft.cfg has its exact bytes
+// from before and the aircraft's folder holds nothing new, not even a part of a file. The same
+// when the textures of the second package of an archive's run do not fit: the first is undone
+// too. The disk is the aircraft's folder itself; what the child saw is reported back as text.
+TEST(FaultDisk, ATextureCopyOnAFullDiskUndoesTheInstall)
+{
+    TempDir dir;
+    WinePrefix prefix(dir / "prefix");
+    const fs::path product = prefix.DriveC() / "FS9/Aircraft/ZVR_Jet";
+    const std::string original = "[fltsim.0]\ntitle=Jet\r\ntexture=House\r\n\r\n[General]\r\natc_type=JET\r\n";
+    dir.Write("prefix/drive_c/FS9/Aircraft/ZVR_Jet/aircraft.cfg", original);
+    dir.Write("prefix/drive_c/FS9/Aircraft/ZVR_Jet/texture.House/house.bmp", "house");
+    for (const char *livery : {"Red", "Blue"}) {
+        const std::string package = std::string("work/downloads/") + livery;
+        dir.Write(package + "/installerinfo.txt", "[fltsim.xx]\r\ntitle=" + std::string(livery) + "\r\ntexture=" + livery +
+                                                      "\r\nui_variation=" + livery +
+                                                      "\r\nproductfolder=Jet\r\ndescription=d\r\n");
+        dir.Write(package + "/texture." + livery + "/a.bmp", std::string(20000, 'a'));
+        dir.Write(package + "/texture." + livery + "/c.bmp", std::string(20000, 'c'));
+    }
+    // Larger than the disk; "big" sorts between a.bmp and c.bmp, so one texture is copied before.
+    constexpr std::uint64_t Disk = 256 * 1024;
+    dir.Write("work/downloads/Blue/texture.Blue/big.bmp", std::string(2 * Disk, 'b'));
+    const std::string before = DiskSnapshot(product);
+    WorkingDirGuard work(dir / "work");
+
+    struct Case {
+        const char *what;
+        std::vector<std::string> packages;
+    };
+    for (const Case &c : {Case{"one package", {"Blue"}}, Case{"the second package of a run", {"Red", "Blue"}}}) {
+        SCOPED_TRACE(c.what);
+        const ChildOutcome outcome = RunOnSmallDisk(product, Disk, [&] {
+            std::string failure = "no failure";
+            try {
+                PackageState state;
+                InstallAllOrNothing([&](InstallRun &run) {
+                    for (const std::string &package : c.packages)
+                        InstallPackage("downloads\\" + package, Simulator::FS9, "C:\\FS9", state, run);
+                });
+            } catch (const std::exception &e) {
+                failure = e.what();
+            }
+            return failure + "\n" + ReadFile(product / "aircraft.cfg") + "\n" + DiskSnapshot(product);
+        });
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.report, "Cannot copy \"downloads\\Blue\\texture.Blue\\big.bmp\" to "
+                                  "\"C:\\FS9\\Aircraft\\ZVR_Jet\\texture.Blue\\big.bmp\": I/O error 112\n" +
+                                      original + "\n" + before);
+    }
 }
 
 } // namespace

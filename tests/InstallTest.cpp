@@ -334,6 +334,181 @@ TEST_P(InstallRaceTest, AFileMadeByAnotherProgramDuringTheCopiesIsNotOverwritten
 INSTANTIATE_TEST_SUITE_P(Cases, InstallRaceTest, ::testing::Values("c.bmp", "C.BMP"),
                          [](const auto &info) { return std::string(info.param) == "c.bmp" ? "SameCase" : "OtherCase"; });
 
+// Every file and folder below dir with its bytes ("<dir>" for a folder), hidden ones included.
+FileMap Tree(const fs::path &dir)
+{
+    FileMap files;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir))
+        files[fs::relative(entry.path(), dir).string()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
+    return files;
+}
+
+class InstallAllOrNothingTest : public ::testing::Test, public InstallWorld {
+protected:
+    // The text of the failure that install throws; empty when it throws none.
+    static std::string FailureOf(const std::function<void()> &install)
+    {
+        try {
+            install();
+        } catch (const std::exception &e) {
+            return e.what();
+        }
+        return {};
+    }
+};
+
+// A texture that cannot be copied for another reason than an existing target ends the install,
+// and what the install did is undone: aircraft.cfg has its bytes from before (not the text as
+// loading gives it), the texture folder and every file copied into it are gone, and nothing else
+// is touched. Here the package brings a link to nowhere (FS9), the product's texbase one (FSX,
+// after the package's own textures were copied), or the texture folder's name is taken by a file.
+TEST_F(InstallAllOrNothingTest, ACopyThatFailsUndoesTheInstall)
+{
+    struct Case {
+        const char *what;
+        const SimulatorCase &sim;
+        std::function<void(InstallAllOrNothingTest &)> setup;
+        std::string failure;
+    };
+    const std::string fs9Target = "C:\\FS9\\Aircraft\\ZVR_Example_Jet\\texture.C\\";
+    const Case cases[] = {
+        {"a link to nowhere in the package", Fs9,
+         [](InstallAllOrNothingTest &t) { fs::create_symlink("missing.bmp", t.work / "downloads/PkgA/texture.C/b.bmp"); },
+         "Cannot copy \"downloads\\PkgA\\texture.C\\b.bmp\" to \"" + fs9Target + "b.bmp\": File not found"},
+        {"a link to nowhere in texbase", Fsx,
+         [](InstallAllOrNothingTest &t) {
+             WriteAt(t.Product(Fsx) / "texbase/base.bmp", "base");
+             fs::create_symlink("missing.bmp", t.Product(Fsx) / "texbase/broken.bmp");
+         },
+         "Cannot copy \"C:\\Program Files\\Microsoft Games\\FSX\\SimObjects\\Airplanes\\ZVR_Example_Jet\\texbase\\broken.bmp\""
+         " to \"C:\\Program Files\\Microsoft Games\\FSX\\SimObjects\\Airplanes\\ZVR_Example_Jet\\texture.C\\broken.bmp\": "
+         "File not found"},
+        {"the texture folder's name taken by a file", Fs9,
+         [](InstallAllOrNothingTest &t) { WriteAt(t.Product(Fs9) / "texture.C", "a file"); },
+         "Cannot copy \"downloads\\PkgA\\texture.C\\a.bmp\" to \"" + fs9Target + "a.bmp\": Invalid filename"},
+    };
+    // Bytes that loading would change: LF line ends, a lone CR, a Ctrl-Z with text after it.
+    const std::string config = "[fltsim.0]\ntitle=Example A\r\ntexture=A\r\r\n\r\n[General]\r\natc_type=EXAMPLE\r\n\x1a junk";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tmp / "prefix/drive_c");
+        fs::remove_all(work / "downloads");
+        MakeProduct(c.sim, config);
+        MakePackage("PkgA", {{"a.bmp", "package a"}, {"c.bmp", "package c"}});
+        chmod((work / "downloads/PkgA/texture.C/c.bmp").c_str(), 0444); // its copy is read-only too
+        c.setup(*this);
+        const FileMap before = Tree(Root(c.sim));
+
+        EXPECT_EQ(FailureOf([&] { Install(c.sim); }), c.failure);
+
+        EXPECT_EQ(ReadFile(Product(c.sim) / "aircraft.cfg"), config);
+        EXPECT_EQ(Tree(Root(c.sim)), before);
+    }
+}
+
+// The installs of one run (the packages of one downloaded archive) are undone together: when the
+// second fails, the first one's section and texture folder go as well, in its own aircraft too.
+TEST_F(InstallAllOrNothingTest, AFailingPackageUndoesTheWholeRun)
+{
+    MakeProduct(Fs9);
+    fs::create_directories(Root(Fs9) / "ZVR_Other");
+    WriteAt(Root(Fs9) / "ZVR_Other/aircraft.cfg", ConfigText);
+    MakePackage("PkgA", {{"a.bmp", "package a"}});
+    std::string other = Descriptor;
+    other.replace(other.find("Example-Jet"), 11, "Other");
+    MakePackage("PkgB", {{"b.bmp", "package b"}}, other);
+    MakePackage("PkgC", {{"c.bmp", "package c"}});
+    fs::create_symlink("missing.bmp", work / "downloads/PkgC/texture.C/d.bmp");
+    const FileMap before = Tree(Root(Fs9));
+
+    const std::string failure = FailureOf([&] {
+        InstallAllOrNothing([&](InstallRun &run) {
+            for (const char *package : {"downloads\\PkgA", "downloads\\PkgB", "downloads\\PkgC"})
+                InstallPackage(package, Fs9.simulator, Fs9.installPath, state, run);
+        });
+    });
+
+    EXPECT_TRUE(failure.starts_with("Cannot copy \"downloads\\PkgC\\texture.C\\d.bmp\"")) << failure;
+    EXPECT_EQ(Tree(Root(Fs9)), before);
+}
+
+// Two packages of one run may name their product in two spellings: one aircraft, so one lock,
+// taken once (a second lock of the same folder would wait for the first for good), and both
+// sections are kept.
+TEST_F(InstallAllOrNothingTest, OneAircraftNamedTwiceInOneRunIsLockedOnce)
+{
+    MakeProduct(Fs9);
+    MakePackage("PkgA", {{"a.bmp", "package a"}});
+    std::string shouting = Descriptor;
+    shouting.replace(shouting.find("Example-Jet"), 11, "EXAMPLE-JET");
+    shouting.replace(shouting.find("title=Example C"), 15, "title=Example D");
+    MakePackage("PkgB", {{"b.bmp", "package b"}}, shouting);
+
+    InstallAllOrNothing([&](InstallRun &run) {
+        InstallPackage("downloads\\PkgA", Fs9.simulator, Fs9.installPath, state, run);
+        InstallPackage("downloads\\PkgB", Fs9.simulator, Fs9.installPath, state, run);
+    });
+
+    const std::string config = ReadFile(Product(Fs9) / "aircraft.cfg");
+    EXPECT_NE(config.find("[fltsim.2]\r\ntitle=Example C"), std::string::npos) << config;
+    EXPECT_NE(config.find("[fltsim.3]\r\ntitle=Example D"), std::string::npos) << config;
+    EXPECT_EQ(FolderFiles(Product(Fs9) / "texture.C"), (FileMap{{"a.bmp", "package a"}, {"b.bmp", "package b"}}));
+}
+
+// Two Skinwell processes install different packages into one aircraft.cfg at the same moment,
+// 50 times: the lock lets one read, change and save while the other waits, so both sections are
+// there every time, numbered one after the other.
+TEST_F(InstallAllOrNothingTest, TwoProcessesInstallingIntoOneAircraftKeepBothSections)
+{
+    MakePackage("PkgA", {{"a.bmp", "package a"}});
+    std::string second = Descriptor;
+    second.replace(second.find("title=Example C"), 15, "title=Example D");
+    tmp.Write("work/downloads/PkgB/installerinfo.txt", second);
+    tmp.Write("work/downloads/PkgB/texture.D/b.bmp", "package b");
+
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(Product(Fs9));
+        MakeProduct(Fs9);
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        pid_t installers[2];
+        for (int i = 0; i < 2; ++i) {
+            installers[i] = fork();
+            ASSERT_GE(installers[i], 0);
+            if (installers[i] == 0) {
+                close(start[1]);
+                char go = 0;
+                if (read(start[0], &go, 1) != 0) // both wait here until the pipe is closed
+                    _exit(3);
+                try {
+                    PackageState own;
+                    _exit(InstallPackage(i == 0 ? "downloads\\PkgA" : "downloads\\PkgB", Fs9.simulator,
+                                         Fs9.installPath, own)
+                              ? 0
+                              : 1);
+                } catch (...) {
+                    _exit(2);
+                }
+            }
+        }
+        close(start[0]);
+        close(start[1]); // both go
+        for (pid_t installer : installers) {
+            int status = 0;
+            ASSERT_EQ(waitpid(installer, &status, 0), installer);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an install failed";
+        }
+        const std::string config = ReadFile(Product(Fs9) / "aircraft.cfg");
+        EXPECT_NE(config.find("title=Example C"), std::string::npos) << config;
+        EXPECT_NE(config.find("title=Example D"), std::string::npos) << config;
+        EXPECT_NE(config.find("[fltsim.2]"), std::string::npos) << config;
+        EXPECT_NE(config.find("[fltsim.3]"), std::string::npos) << config;
+        if (HasFailure())
+            break;
+    }
+}
+
 TEST(ListInstalledProductsTest, ListsZvrEntriesWithoutADotInAnyCase)
 {
     test::TempDir tmp;

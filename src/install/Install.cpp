@@ -1,12 +1,14 @@
 #include "install/Install.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 #include "aircraftcfg/FltsimRemoval.h"
 #include "aircraftcfg/FltsimSection.h"
 #include "aircraftcfg/TextFile.h"
 #include "platform/DirList.h"
+#include "platform/FileError.h"
 #include "platform/FileOps.h"
 #include "platform/FolderIndex.h"
 #include "platform/WinPath.h"
@@ -35,21 +37,92 @@ bool IsOneLevelName(std::string_view name)
            name.find_first_not_of(". ") != std::string_view::npos;
 }
 
-// Copies every file of a listing into the target folder without overwriting; a failed copy
-// (a subfolder, an existing target, a missing target folder) is passed over.
-void CopyListedFiles(std::string_view pattern, std::string_view sourceFolder, std::string_view targetFolder)
+// Copies every file of a listing into the target folder without overwriting: an existing target
+// stays as it is; any other failure ends the install, naming both files and the reason.
+void CopyListedFiles(std::string_view pattern, std::string_view sourceFolder, std::string_view targetFolder,
+                     InstallRun &run)
 {
     for (const DirEntry &entry : ListDirectory(pattern)) {
         if (entry.isDirectory || !IsOneLevelName(entry.name))
             continue;
-        CopyFileNoOverwrite(Join(sourceFolder, entry.name), Join(targetFolder, entry.name));
+        const std::string from = Join(sourceFolder, entry.name);
+        const std::string to = Join(targetFolder, entry.name);
+        const FileResult copied = CopyFileNoOverwrite(from, to);
+        if (copied)
+            run.Created(ResolvePath(to));
+        else if (copied.error != ErrorFileExists)
+            throw FileError(copied.error,
+                            "Cannot copy \"" + from + "\" to \"" + to + "\": " + FileErrorText(copied.error));
     }
 }
 
 } // namespace
 
+InstallRun::InstallRun() = default;
+
+InstallRun::~InstallRun() { Undo(); }
+
+TextFileEdit &InstallRun::Config(const std::string &path)
+{
+    // Two packages of a run may name one aircraft in two spellings; its lock is taken once.
+    for (const std::unique_ptr<TextFileEdit> &config : configs_) {
+        if (config->Path() == path || config->IsFile(path))
+            return *config;
+    }
+    configs_.push_back(std::make_unique<TextFileEdit>(path));
+    return *configs_.back();
+}
+
+void InstallRun::Created(fs::path native) { created_.push_back(std::move(native)); }
+
+void InstallRun::Keep()
+{
+    created_.clear();
+    configs_.clear();
+}
+
+std::string InstallRun::Undo()
+{
+    std::string left;
+    auto note = [&left](const std::string &what) { left += (left.empty() ? "" : ", ") + what; };
+    for (auto made = created_.rbegin(); made != created_.rend(); ++made) {
+        if (!RemoveCreated(*made))
+            note("\"" + NativeToProgram(*made) + "\" is still there");
+    }
+    created_.clear();
+    for (auto config = configs_.rbegin(); config != configs_.rend(); ++config) {
+        try {
+            (*config)->Restore();
+        } catch (const std::exception &e) {
+            note("\"" + (*config)->Path() + "\" could not be given back its earlier content (" + e.what() + ")");
+        }
+    }
+    configs_.clear();
+    return left.empty() ? left : "undoing the install failed: " + left;
+}
+
+void InstallAllOrNothing(const std::function<void(InstallRun &)> &body)
+{
+    InstallRun run;
+    try {
+        body(run);
+    } catch (...) {
+        const std::string left = run.Undo();
+        if (left.empty())
+            throw;
+        try {
+            throw;
+        } catch (const FileError &e) {
+            throw FileError(e.Code(), std::string(e.what()) + "; " + left);
+        } catch (const std::exception &e) {
+            throw std::runtime_error(std::string(e.what()) + "; " + left);
+        }
+    }
+    run.Keep();
+}
+
 bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::string_view installPath,
-                    PackageState &state)
+                    PackageState &state, InstallRun &run)
 {
     FolderIndex folders; // each folder resolved and listed once for the whole install
     ReadPackage(packageFolder, state);
@@ -67,17 +140,17 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
                            state.LiveryFolder + "\", which cannot be a folder of the aircraft");
 
     const std::string productPath = AircraftRoot(simulator, installPath) + state.ProductFolder;
-    const std::string configPath = productPath + "\\aircraft.cfg";
-    const std::string configText = LoadTextFile(configPath);
-    InsertedSection inserted = InsertFltsimSection(configText, state.InstallerInfo);
+    TextFileEdit &config = run.Config(productPath + "\\aircraft.cfg");
+    InsertedSection inserted = InsertFltsimSection(config.Text(), state.InstallerInfo);
     state.InstallerInfo = std::move(inserted.numberedDescriptor);
-    SaveTextFile(configPath, inserted.configText);
+    config.Save(inserted.configText);
 
     const std::string textureFolder = Join(productPath, state.LiveryFolder);
-    CreateDirectoryLevel(textureFolder);
+    if (CreateDirectoryLevel(textureFolder))
+        run.Created(ResolvePath(textureFolder));
 
     const std::string packageTextures = Join(packageFolder, state.LiveryFolder);
-    CopyListedFiles(Join(packageTextures, "*.*"), packageTextures, textureFolder);
+    CopyListedFiles(Join(packageTextures, "*.*"), packageTextures, textureFolder, run);
 
     if (simulator == Simulator::FSX) {
         // Listed through the lower-case spelling, copied from the AircraftRoot spelling; both reach
@@ -85,9 +158,17 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
         // already in place, so a base bitmap of the same name is not copied over them.
         const std::string texbaseListing =
             std::string(installPath) + "\\simobjects\\airplanes\\" + state.ProductFolder + "\\texbase\\*.bmp";
-        CopyListedFiles(texbaseListing, productPath + "\\texbase", textureFolder);
+        CopyListedFiles(texbaseListing, productPath + "\\texbase", textureFolder, run);
     }
     return true;
+}
+
+bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::string_view installPath,
+                    PackageState &state)
+{
+    bool installed = false;
+    InstallAllOrNothing([&](InstallRun &run) { installed = InstallPackage(packageFolder, simulator, installPath, state, run); });
+    return installed;
 }
 
 std::vector<std::string> ListInstalledProducts(std::string_view aircraftRoot)
