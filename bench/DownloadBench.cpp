@@ -76,7 +76,7 @@ void DownloadOnce(const std::string &url, const std::string &path)
     HttpDownload(url, file, [&](std::int64_t downloaded, std::int64_t total) {
         label = TransferLabel(downloaded, total);
         bar = ProgressPosition(downloaded, total);
-    });
+    }, WithoutFetchLimits({})); // a livery archive, as the download handler fetches it
     benchmark::DoNotOptimize(label.data());
     benchmark::DoNotOptimize(bar);
 }

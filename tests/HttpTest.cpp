@@ -154,6 +154,66 @@ TEST(HttpFailures, NameTheAddressAndTheReason)
         EXPECT_EQ(path.find("passwd"), std::string::npos);
 }
 
+// A catalogue fetch (a list with HttpGet, a preview with HttpDownload) has limits: a body past
+// 16 MB, however the server sends it or what length it announces, a server that drips its answer
+// for longer than the time allowed (here 1 second instead of 120) and a header line too long to
+// read each end the fetch with a text that names the address and the limit.
+TEST(HttpLimits, ACatalogueFetchEndsAtItsLimitsNamingThem)
+{
+    HttpServer server;
+    HttpResponse endless = HttpResponse::Ok("endless list ", Mode::Chunked);
+    endless.repeatTo = std::int64_t{1} << 40;
+    server.Serve("/endless", endless);
+    HttpResponse closeDelimited = endless;
+    closeDelimited.mode = Mode::CloseDelimited;
+    server.Serve("/close-delimited", closeDelimited);
+    HttpResponse announced = HttpResponse::Ok("a little");
+    announced.announcedLength = std::int64_t{1} << 40;
+    server.Serve("/announced", announced);
+    server.Serve("/just-16-mb", HttpResponse::Ok(std::string(16 << 20, 'j')));
+    server.Serve("/one-more", HttpResponse::Ok(std::string((16 << 20) + 1, 'o'), Mode::Chunked));
+    HttpResponse drip = HttpResponse::Ok(Pattern(100000), Mode::Drip);
+    drip.dripBytes = 2;
+    drip.dripMilliseconds = 100; // 20 bytes a second: never a stall
+    server.Serve("/drip", drip);
+    HttpResponse header = HttpResponse::Ok("body");
+    header.headers.emplace_back("X-Long", std::string(10 << 20, 'h'));
+    server.Serve("/long-header", header);
+
+    HttpSettings settings = Quick();
+    settings.stallTimeoutSeconds = 30;
+    settings.totalTimeoutSeconds = 1;
+    EXPECT_EQ(HttpSettings{}.bodyLimitBytes, 16 << 20);
+    EXPECT_EQ(HttpSettings{}.totalTimeoutSeconds, 120);
+    struct Case {
+        const char *path;
+        std::string reason;
+    } cases[] = {
+        {"/endless", "the server sent more than 16 MB"},
+        {"/close-delimited", "the server sent more than 16 MB"},
+        {"/announced", "the server sent more than 16 MB"},
+        {"/one-more", "the server sent more than 16 MB"},
+        {"/drip", "the transfer took longer than 1 second"},
+        {"/long-header", "the server sent a header line longer than 100 KB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string expected = "Cannot fetch \"" + server.Url(c.path) + "\": " + c.reason;
+        EXPECT_EQ(ErrorOf([&] { HttpGet(server.Url(c.path), settings); }), expected);
+        EXPECT_EQ(ErrorOf([&] { Download(server.Url(c.path), settings); }), expected);
+    }
+    EXPECT_EQ(HttpGet(server.Url("/just-16-mb"), settings).size(), std::size_t{16} << 20);
+}
+
+// A livery archive has no size limit: large archives are normal.
+TEST(HttpLimits, AnArchiveDownloadHasNoSizeLimit)
+{
+    HttpServer server;
+    const std::string big = Pattern((17 << 20) + 5);
+    server.Serve("/big.zip", HttpResponse::Ok(big, Mode::Chunked));
+    EXPECT_TRUE(Download(server.Url("/big.zip"), WithoutFetchLimits(Quick())).bytes == big);
+}
+
 TEST(HttpDownload, ChunksOfAtMost10240BytesWithTheTotal)
 {
     HttpServer server;

@@ -4,8 +4,11 @@
 
 namespace skinwell {
 
-// The program's own file name as the agent, as the Windows program sends (defined in
-// Unit1Catalogue.cpp).
+// The program's own file name as the agent, as the Windows program sends, and the limits of a
+// catalogue fetch (defined in Unit1Catalogue.cpp).
 HttpSettings ProgramHttpSettings();
+// The same for a livery archive, with no limit of size or total time: only a stalled transfer
+// fails.
+HttpSettings ArchiveHttpSettings();
 
 } // namespace skinwell

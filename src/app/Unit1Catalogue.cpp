@@ -19,6 +19,8 @@ HttpSettings ProgramHttpSettings()
     return settings;
 }
 
+HttpSettings ArchiveHttpSettings() { return WithoutFetchLimits(ProgramHttpSettings()); }
+
 namespace {
 
 // Deletes the preview file however the preview step ends.

@@ -4,9 +4,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <new>
 
+#include "platform/FileError.h"
 #include "platform/FileOps.h"
 
 namespace skinwell {
@@ -79,7 +82,14 @@ using Easy = std::unique_ptr<CURL, EasyDeleter>;
 struct Transfer {
     CURL *curl = nullptr;
     std::string statusLine; // of the last response (the final one after redirects)
+    bool headersEnded = false; // the blank line after a response's headers has arrived
     bool failedStatus = false;
+    std::int64_t bodyLimit = 0; // 0: none
+    std::int64_t received = 0;  // body bytes of the final response
+    bool tooLarge = false;
+    std::chrono::steady_clock::time_point deadline{}; // of a transfer with a total time limit
+    bool tooLong = false;
+    bool outOfMemory = false;
     std::exception_ptr error;
 
     std::string *body = nullptr;  // HttpGet
@@ -111,6 +121,9 @@ std::size_t OnHeader(char *data, std::size_t size, std::size_t count, void *user
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.remove_suffix(1);
         t->statusLine = std::string(line);
+        t->headersEnded = false;
+    } else if (line == "\r\n" || line == "\n") {
+        t->headersEnded = true;
     }
     return n;
 }
@@ -141,6 +154,11 @@ std::size_t OnBody(char *data, std::size_t size, std::size_t count, void *user)
         t->failedStatus = true;
         return 0;
     }
+    t->received += static_cast<std::int64_t>(n);
+    if (t->bodyLimit > 0 && t->received > t->bodyLimit) {
+        t->tooLarge = true;
+        return 0;
+    }
     try {
         if (t->body) {
             t->body->append(data, n);
@@ -149,10 +167,23 @@ std::size_t OnBody(char *data, std::size_t size, std::size_t count, void *user)
         t->file->Write(data, n);
         ReportProgress(*t, false);
         return n;
+    } catch (const std::bad_alloc &) {
+        t->outOfMemory = true;
+        return 0;
     } catch (...) {
         t->error = std::current_exception();
         return 0;
     }
+}
+
+// Called by libcurl often while data arrive and about once a second while none do.
+int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *t = static_cast<Transfer *>(user);
+    if (std::chrono::steady_clock::now() < t->deadline)
+        return 0;
+    t->tooLong = true;
+    return 1; // ends the transfer
 }
 
 Easy NewEasy(const std::string &address, const HttpSettings &settings, Transfer &t, char *errorBuffer)
@@ -176,6 +207,17 @@ Easy NewEasy(const std::string &address, const HttpSettings &settings, Transfer 
     set(c, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
     set(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(c, CURLOPT_LOW_SPEED_TIME, settings.stallTimeoutSeconds);
+    t.bodyLimit = settings.bodyLimitBytes;
+    if (settings.bodyLimitBytes > 0) // a body announced as larger fails before it is read
+        set(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.bodyLimitBytes));
+    if (settings.totalTimeoutSeconds > 0) {
+        // Kept here rather than as libcurl's CURLOPT_TIMEOUT, whose failure reads like the other
+        // time-outs': this one says what it is.
+        t.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.totalTimeoutSeconds);
+        set(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        set(c, CURLOPT_XFERINFODATA, &t);
+        set(c, CURLOPT_NOPROGRESS, 0L);
+    }
     set(c, CURLOPT_USERAGENT, settings.userAgent.c_str());
     set(c, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
     set(c, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -187,7 +229,7 @@ Easy NewEasy(const std::string &address, const HttpSettings &settings, Transfer 
 
 [[noreturn]] void Fail(const std::string &address, const std::string &reason)
 {
-    throw HttpError("Cannot fetch \"" + address + "\": " + reason);
+    throw HttpError(FetchFailureText(address, reason));
 }
 
 std::string StatusReason(const Transfer &t)
@@ -197,19 +239,58 @@ std::string StatusReason(const Transfer &t)
     return "HTTP status " + std::to_string(t.Status());
 }
 
+// A size limit in the words of the progress figures: MB of 1048576 bytes where it is a whole
+// number of them.
+std::string LimitText(std::int64_t bytes)
+{
+    if (bytes % (1 << 20) == 0)
+        return std::to_string(bytes >> 20) + " MB";
+    if (bytes % 1024 == 0)
+        return std::to_string(bytes / 1024) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
 // Runs the transfer and throws for every way it can fail.
-void Perform(const std::string &address, Transfer &t, const char *errorBuffer)
+void Perform(const std::string &address, Transfer &t, const HttpSettings &settings, const char *errorBuffer)
 {
     CURLcode rc = Curl().easyPerform(t.curl);
-    if (t.error)
-        std::rethrow_exception(t.error);
+    if (t.error) {
+        try {
+            std::rethrow_exception(t.error);
+        } catch (const FileError &e) {
+            throw FileError(e.Code(), FetchFailureText(address, e.what()));
+        }
+    }
     if (t.failedStatus || (rc == CURLE_OK && t.Status() >= 300))
         Fail(address, StatusReason(t));
+    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        Fail(address, "the server sent more than " + LimitText(settings.bodyLimitBytes));
+    if (t.tooLong)
+        Fail(address, "the transfer took longer than " + std::to_string(settings.totalTimeoutSeconds) +
+                          (settings.totalTimeoutSeconds == 1 ? " second" : " seconds"));
+    if (t.outOfMemory)
+        Fail(address, "there is not enough memory for the answer");
+    if (rc == CURLE_OUT_OF_MEMORY && !t.headersEnded) {
+        // What libcurl reports for a header line longer than it reads.
+        Fail(address, "the server sent a header line longer than " + LimitText(CURL_MAX_HTTP_HEADER));
+    }
     if (rc != CURLE_OK)
         Fail(address, errorBuffer[0] ? std::string(errorBuffer) : std::string(Curl().easyStrerror(rc)));
 }
 
 } // namespace
+
+HttpSettings WithoutFetchLimits(HttpSettings settings)
+{
+    settings.bodyLimitBytes = 0;
+    settings.totalTimeoutSeconds = 0;
+    return settings;
+}
+
+std::string FetchFailureText(const std::string &address, const std::string &reason)
+{
+    return "Cannot fetch \"" + address + "\": " + reason;
+}
 
 std::string HttpGet(const std::string &address, const HttpSettings &settings)
 {
@@ -218,7 +299,7 @@ std::string HttpGet(const std::string &address, const HttpSettings &settings)
     t.body = &body;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Easy curl = NewEasy(address, settings, t, errorBuffer);
-    Perform(address, t, errorBuffer);
+    Perform(address, t, settings, errorBuffer);
     return body;
 }
 
@@ -230,7 +311,7 @@ void HttpDownload(const std::string &address, OutputFile &file, const ProgressFn
     t.progress = &progress;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Easy curl = NewEasy(address, settings, t, errorBuffer);
-    Perform(address, t, errorBuffer);
+    Perform(address, t, settings, errorBuffer);
     ReportProgress(t, true);
     // libcurl reports a body cut short of its Content-Length itself; this holds the promise
     // should a response ever slip through with fewer bytes.

@@ -20,8 +20,19 @@ public:
 struct HttpSettings {
     long connectTimeoutSeconds = 15;
     long stallTimeoutSeconds = 30; // a transfer below 1 byte/s for this long fails
+    // The limits of a catalogue fetch (a product or livery list, a preview): a body past
+    // bodyLimitBytes, or a transfer that lasts longer than totalTimeoutSeconds, fails. 0 is no
+    // limit, as for a livery archive: large archives on slow lines are normal.
+    std::int64_t bodyLimitBytes = std::int64_t{16} << 20;
+    long totalTimeoutSeconds = 120;
     std::string userAgent = "Skinwell";
 };
+
+// The settings for a livery archive: those given, without the limits of a catalogue fetch.
+HttpSettings WithoutFetchLimits(HttpSettings settings);
+
+// The text of a failed fetch: 'Cannot fetch "<address>": <reason>'.
+std::string FetchFailureText(const std::string &address, const std::string &reason);
 
 // The body of a successful response (status below 300).
 std::string HttpGet(const std::string &address, const HttpSettings &settings = {});
@@ -31,7 +42,8 @@ std::string HttpGet(const std::string &address, const HttpSettings &settings = {
 using ProgressFn = std::function<void(std::int64_t downloaded, std::int64_t total)>;
 
 // Streams the body into the file as it arrives, telling the progress in steps of 10240 bytes.
-// Throws HttpError on a transport failure, a status of 300 or more, or fewer bytes than the Content-Length announced.
+// Throws HttpError on a transport failure, a status of 300 or more, or fewer bytes than the Content-Length announced;
+// a write that fails (a full disk) throws FileError with its code and a text that names the address.
 void HttpDownload(const std::string &address, OutputFile &file, const ProgressFn &progress = {},
                   const HttpSettings &settings = {});
 

@@ -183,6 +183,7 @@ private slots:
         QTest::newRow("not a picture") << "/skinwell/previews/page.jpg" << true;
         QTest::newRow("empty body") << "/skinwell/previews/empty.jpg" << true;
         QTest::newRow("unknown kind") << "/skinwell/previews/pic.png" << true;
+        QTest::newRow("endless, stopped at 16 MB") << "/skinwell/previews/endless.jpg" << true;
         QTest::newRow("no file name") << "/skinwell/previews/" << false;
         QTest::newRow("query in the name") << "/skinwell/previews/red.jpg?v=2" << false;
         QTest::newRow("refused") << "refused" << false;
@@ -200,6 +201,9 @@ private slots:
         world_->server.Serve("/skinwell/previews/empty.jpg", "");
         world_->server.Serve("/skinwell/previews/pic.png", Bytes(Picture(Red, "PNG")));
         world_->server.Serve("/skinwell/previews/red.jpg?v=2", Bytes(Picture(Red, "JPG")));
+        HttpResponse endless = HttpResponse::Ok(Bytes(Picture(Red, "JPG")), HttpResponse::Mode::Chunked);
+        endless.repeatTo = std::int64_t{1} << 40;
+        world_->server.Serve("/skinwell/previews/endless.jpg", endless);
         auto form = world_->MakeForm();
         QVERIFY(form);
         form->BitBtn11Click();
@@ -250,6 +254,21 @@ private slots:
         QCOMPARE(form->cb6->currentIndex(), 0);
         QCOMPARE(form->State.LiveryList, liveries);
         QCOMPARE(form->State.DownloadUrl, Url("/skinwell/archives/red.zip"));
+    }
+
+    // A list whose body does not end stops at 16 MB, with a text that says so.
+    void endlessListStopsTheHandlerAtItsLimit()
+    {
+        HttpResponse endless = HttpResponse::Ok("Jet&&a.txt;;\n", HttpResponse::Mode::Chunked);
+        endless.repeatTo = std::int64_t{1} << 40;
+        world_->server.Serve("/skinwell/prod.txt", endless);
+        auto form = world_->MakeForm();
+        QVERIFY(form);
+        form->BitBtn11Click();
+        QCOMPARE(world_->dialogs.Texts(),
+                 QStringList{"error: Cannot fetch \"" + QString::fromStdString(Url("/skinwell/prod.txt")) +
+                             "\": the server sent more than 16 MB."});
+        QVERIFY(form->p4->isVisible() && !form->p2->isVisible());
     }
 
     void missingDefaultPictureStopsTheHandler()

@@ -197,15 +197,16 @@ int HttpServer::ClosedPort()
     return ntohs(addr.sin_port);
 }
 
-// Waits until fd can be read; false when the server is stopping.
-bool HttpServer::WaitReadable(int fd)
+// Waits until fd can be read, or timeoutMs (for ever when negative); false when the server is
+// stopping or the time ran out.
+bool HttpServer::WaitReadable(int fd, int timeoutMs)
 {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     while (!stopping_) {
-        int n = poll(fds, 2, -1);
+        int n = poll(fds, 2, timeoutMs);
         if (n < 0 && errno != EINTR)
             return false;
-        if (fds[1].revents)
+        if (n == 0 || fds[1].revents)
             return false;
         if (fds[0].revents)
             return true;
@@ -294,6 +295,16 @@ void HttpServer::Handle(int client)
                    SendAll(client, "\r\n", 2);
         });
         SendAll(client, "0\r\n\r\n");
+        break;
+    case Mode::Drip:
+        // A piece at a time until the body is sent, the client goes (its end of the connection
+        // becomes readable) or the server stops.
+        for (std::int64_t at = 0; at < body.Size() && !stopping_;) {
+            const std::int64_t to = std::min<std::int64_t>(body.Size(), at + static_cast<std::int64_t>(response.dripBytes));
+            if (!body.Send(at, to, plain) || WaitReadable(client, response.dripMilliseconds))
+                break;
+            at = to;
+        }
         break;
     case Mode::Stall:
         // Hold the connection open, sending nothing, until the client closes it.

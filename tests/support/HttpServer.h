@@ -20,6 +20,7 @@ struct HttpResponse {
         CloseMidBody,   // Content-Length of the whole body, half of it, then the connection closes
         Chunked,        // Transfer-Encoding: chunked, no Content-Length
         CloseDelimited, // no Content-Length; the body ends when the connection closes
+        Drip,           // headers, then dripBytes of the body every dripMilliseconds
     };
 
     int status = 200;
@@ -32,6 +33,9 @@ struct HttpResponse {
     std::int64_t repeatTo = -1;
     // When not negative: the Content-Length announced instead of the body's size.
     std::int64_t announcedLength = -1;
+    // Mode::Drip: how much of the body, how often.
+    std::size_t dripBytes = 1;
+    int dripMilliseconds = 100;
 
     static HttpResponse Ok(std::string body, Mode mode = Mode::Normal);
     static HttpResponse Status(int status, std::string body = {});
@@ -64,7 +68,7 @@ public:
 private:
     void Run();
     void Handle(int client);
-    bool WaitReadable(int fd);
+    bool WaitReadable(int fd, int timeoutMs = -1);
 
     int listener_ = -1;
     int wake_[2] = {-1, -1};
