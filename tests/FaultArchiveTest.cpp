@@ -139,7 +139,9 @@ TEST(FaultArchive, EntryInflatingPastItsStatedSizeStopsThere)
                 unpacked.files.at("P1/texture.C/a.bmp") == PackageFiles().at("P1/texture.C/a.bmp"));
 }
 
-TEST(FaultArchive, UnpackingOntoAFullDiskRemovesTheCutOffFile)
+// A full disk is no damage of the archive: the unpacking stops at the entry that does not fit and
+// says why, so that nothing of a package with textures missing is taken for the whole.
+TEST(FaultArchive, UnpackingOntoAFullDiskStopsWithTheReasonAndRemovesTheCutOffFile)
 {
     TempDir dir;
     ZipMaker zip;
@@ -151,12 +153,13 @@ TEST(FaultArchive, UnpackingOntoAFullDiskRemovesTheCutOffFile)
 
     const ChildOutcome outcome = RunWithFileSizeLimit(64 * 1024, [&] {
         const UnzipResult result = ExtractArchive((dir / "big.zip").string(), temp.string());
-        return std::to_string(result.readable) + " " + std::to_string(result.extracted) + " " + std::to_string(result.skipped);
+        return std::to_string(result.readable) + " " + std::to_string(result.extracted) + " " +
+               std::to_string(result.skipped) + " error " + std::to_string(result.error);
     });
     EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
-    EXPECT_EQ(outcome.report, "1 2 1");
+    EXPECT_EQ(outcome.report, "1 1 0 error 112");
     EXPECT_FALSE(fs::exists(temp / "P1/texture.C/big.bmp")) << "a cut-off file was left";
-    EXPECT_EQ(ReadFile(temp / "P1/texture.C/a.bmp"), PackageFiles().at("P1/texture.C/a.bmp"));
+    EXPECT_EQ(ReadFile(temp / "P1/installerinfo.txt"), PackageFiles().at("P1/installerinfo.txt"));
 }
 
 } // namespace

@@ -82,8 +82,12 @@ void TForm1::BitBtn8Click()
                         if (changed)
                             p3->repaint();
                     },
-                    ProgramHttpSettings());
-                file.Close();
+                    ArchiveHttpSettings());
+                try {
+                    file.Close();
+                } catch (const FileError &e) {
+                    throw FileError(e.Code(), FetchFailureText(address, e.what()));
+                }
             } catch (...) {
                 try {
                     file.Close();
@@ -98,6 +102,12 @@ void TForm1::BitBtn8Click()
         p3->hide();
 
         UnzipResult unpacked = ExtractArchive(archive, temp);
+        if (unpacked.error != 0) {
+            // Installing what did arrive would install liveries with textures missing.
+            emptyTemp();
+            throw FileError(unpacked.error, "The downloaded archive " + *archiveName +
+                                                " could not be unpacked into temp: " + FileErrorText(unpacked.error));
+        }
         if (!unpacked.readable) {
             emptyTemp();
             throw std::runtime_error("The downloaded file " + *archiveName + " is not a readable zip archive");
@@ -112,9 +122,12 @@ void TForm1::BitBtn8Click()
             throw std::runtime_error("The downloaded archive " + *archiveName + " holds no livery package");
         }
 
-        // A failure inside a package ends the handler here and leaves temp as it is.
-        for (const std::string &package : packages)
-            InstallPackage("temp\\" + package, ChosenSimulator(), InstallPath(), State);
+        // The archive is one livery: its packages are installed all together or, when one fails,
+        // none of them, and the handler ends here with temp left as it is.
+        InstallAllOrNothing([&](InstallRun &run) {
+            for (const std::string &package : packages)
+                InstallPackage("temp\\" + package, ChosenSimulator(), InstallPath(), State, run);
+        });
 
         ShowMessage("Downloading and Installing completed");
         emptyTemp();

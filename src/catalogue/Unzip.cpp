@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/Cp1252.h"
+#include "platform/FileError.h"
 #include "platform/FileOps.h"
 #include "platform/FolderIndex.h"
 #include "platform/WinPath.h"
@@ -142,24 +144,30 @@ public:
         }
     }
 
-    void Entry(zip_uint64_t index, UnzipResult &result)
+    // False when the extraction is to end here: the entry could not be written.
+    bool Entry(zip_uint64_t index, UnzipResult &result)
     {
         std::string name = ProgramName(za_, index);
         EntryKind kind = KindOf(za_, index, name);
         auto parts = SafeComponents(name);
         if (kind.link || !parts) {
             ++result.skipped;
-            return;
+            return true;
         }
-        if (kind.folder) {
-            if (!MakeFolders(*parts, parts->size()))
-                ++result.skipped;
-            return;
+        int error = 0;
+        const bool written = kind.folder ? MakeFolders(*parts, parts->size(), error)
+                                         : MakeFolders(*parts, parts->size() - 1, error) &&
+                                               WriteFile(index, *parts, kind.readOnly, error);
+        if (written) {
+            result.extracted += kind.folder ? 0 : 1;
+            return true;
         }
-        if (MakeFolders(*parts, parts->size() - 1) && WriteFile(index, *parts, kind.readOnly))
-            ++result.extracted;
-        else
-            ++result.skipped;
+        if (error != 0) {
+            result.error = error;
+            return false;
+        }
+        ++result.skipped;
+        return true;
     }
 
 private:
@@ -184,8 +192,10 @@ private:
 
     // Creates the folders of the first count components. An existing link on the way is never
     // followed, so a folder entry cannot lead out through one. Each folder is made or checked
-    // once per archive, however many entries it holds.
-    bool MakeFolders(const std::vector<std::string> &parts, std::size_t count)
+    // once per archive, however many entries it holds. False when one is not made: `error` then
+    // holds why, or stays 0 when the entry is skipped on purpose (a name outside the folder, or
+    // taken by a file or a link).
+    bool MakeFolders(const std::vector<std::string> &parts, std::size_t count, int &error)
     {
         if (count == 0 || folders_.count(ProgramPath(parts, count)))
             return true;
@@ -193,50 +203,72 @@ private:
             std::string program = ProgramPath(parts, level);
             if (folders_.count(program))
                 continue;
-            if (!Inside(program) || !EnsureDirectoryLevel(program))
+            if (!Inside(program))
                 return false;
+            const FileResult made = EnsureDirectoryLevel(program);
+            if (!made) {
+                if (made.error != ErrorFileExists)
+                    error = made.error;
+                return false;
+            }
             folders_.insert(std::move(program));
         }
         return true;
     }
 
-    bool WriteFile(zip_uint64_t index, const std::vector<std::string> &parts, bool readOnly)
+    // Writes one file entry; false when it is not written, with `error` as for MakeFolders. An
+    // existing file (or a link of that name) is left as it is, and an entry whose data cannot be
+    // read as stated is damaged and skipped.
+    bool WriteFile(zip_uint64_t index, const std::vector<std::string> &parts, bool readOnly, int &error)
     {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > budget_)
+        if (zip_stat_index(za_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             return false;
+        if (st.size > budget_) {
+            error = ErrorDiskFull; // it would not fit
+            return false;
+        }
         const std::string program = ProgramPath(parts, parts.size());
         if (!Inside(program))
             return false;
         std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(za_, index, 0));
         if (!entry)
             return false;
-        // An existing file (or a link of that name) is left as it is.
         NewFile out(program);
-        if (!out.IsOpen())
+        if (!out.IsOpen()) {
+            if (out.Error() != ErrorFileExists)
+                error = out.Error();
             return false;
-        if (!Stream(entry.get(), out, st.size) || (readOnly && !out.MakeReadOnly()) || !out.Keep())
+        }
+        const StreamResult streamed = Stream(entry.get(), out, st.size);
+        if (streamed == StreamResult::Damaged)
             return false; // a file not kept is removed again
+        if (streamed == StreamResult::WriteFailed || (readOnly && !out.MakeReadOnly()) || !out.Keep()) {
+            error = out.Error();
+            return false;
+        }
         budget_ -= st.size;
         return true;
     }
 
-    // Copies exactly the stated size; more data than that (a bomb) or less (damage) is a failure.
-    bool Stream(zip_file_t *entry, NewFile &out, std::uint64_t stated)
+    enum class StreamResult { Written, Damaged, WriteFailed };
+
+    // Copies exactly the stated size; more data than that (a bomb) or less is damage.
+    StreamResult Stream(zip_file_t *entry, NewFile &out, std::uint64_t stated)
     {
         std::uint64_t written = 0;
         for (;;) {
             std::uint64_t want = std::min<std::uint64_t>(BufferSize, stated - written + 1);
             zip_int64_t got = zip_fread(entry, buffer_.data(), want);
             if (got < 0)
-                return false;
+                return StreamResult::Damaged;
             if (got == 0)
-                return written == stated;
+                return written == stated ? StreamResult::Written : StreamResult::Damaged;
             if (static_cast<std::uint64_t>(got) > stated - written)
-                return false;
+                return StreamResult::Damaged;
             if (!out.Write(buffer_.data(), static_cast<std::size_t>(got)))
-                return false;
+                return StreamResult::WriteFailed;
             written += static_cast<std::uint64_t>(got);
         }
     }
@@ -263,10 +295,16 @@ UnzipResult ExtractArchive(std::string_view archivePath, std::string_view extrac
         result.readable = true;
         Extractor extractor(za.get(), extractDir);
         zip_int64_t count = zip_get_num_entries(za.get(), 0);
-        for (zip_int64_t i = 0; i < count; ++i)
-            extractor.Entry(static_cast<zip_uint64_t>(i), result);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            if (!extractor.Entry(static_cast<zip_uint64_t>(i), result))
+                break;
+        }
+    } catch (const FileError &e) {
+        result.error = e.Code(); // what was written stays, the rest is not extracted
+    } catch (const std::bad_alloc &) {
+        result.error = 8; // ERROR_NOT_ENOUGH_MEMORY
     } catch (const std::exception &) {
-        // Reports nothing: what was written stays, the rest is not extracted.
+        result.error = 31; // ERROR_GEN_FAILURE
     }
     return result;
 }

@@ -316,9 +316,11 @@ private slots:
         QVERIFY(!fs::exists(Temp()));
     }
 
-    // A package whose product is not installed ends the run there: the packages before it stay
-    // installed, no completion message, and temp keeps what was unpacked.
-    void failedPackageStopsTheRun()
+    // A package whose product is not installed ends the run there, and the archive is one livery:
+    // the package installed before it is taken out again, so aircraft.cfg has its bytes from
+    // before and the texture folder is gone; no completion message, and temp keeps what was
+    // unpacked.
+    void failedPackageUndoesTheWholeArchive()
     {
         ZipMaker zip;
         Package(zip, "P1", "Red");
@@ -329,9 +331,8 @@ private slots:
         QVERIFY(form);
         form->BitBtn8Click();
         QCOMPARE(world_->dialogs.Texts(), QStringList{"error: Invalid filename."});
-        std::string cfg = ReadAll(Cfg());
-        QVERIFY(cfg.find("[fltsim.1]\r\ntitle=Jet Red") != std::string::npos);
-        QVERIFY(cfg.find("Blue") == std::string::npos);
+        QCOMPARE(ReadAll(Cfg()), OldCfg);
+        QVERIFY(!fs::exists(Textures("Red")));
         QVERIFY(fs::exists(Temp() / "pack.zip"));
         QVERIFY(fs::exists(Temp() / "P3" / "installerinfo.txt"));
     }

@@ -2,9 +2,13 @@
 // GUI test support: the dialogs seam recorded instead of shown.
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+
+#include <cstdio>
 
 #include "app/Dialogs.h"
 
@@ -37,6 +41,46 @@ public:
 
     QList<ShownBox> boxes;
 };
+
+// Dialogs that print what they would show, one line each ("message: <text>" or "error: <text>"),
+// for a child process to report to the test that started it.
+class PrintingDialogs : public Dialogs {
+public:
+    void ShowMessage(QWidget *, const QString &, const QString &text) override { Print("message: ", text); }
+    void ShowError(QWidget *, const QString &, const QString &text) override { Print("error: ", text); }
+
+private:
+    static void Print(const char *kind, const QString &text)
+    {
+        std::printf("%s%s\n", kind, qPrintable(text));
+        std::fflush(stdout);
+    }
+};
+
+struct ChildRun {
+    int exitCode = -1; // -1: it did not end by itself within the time
+    QString output;
+};
+
+// The test executable itself run again with arguments that its own main takes for a child's
+// work, in a working folder of the test's choosing: a second start of the program, a start on a
+// disk of its own.
+inline ChildRun RunSelf(const QStringList &arguments, const QString &workingFolder)
+{
+    QProcess child;
+    child.setWorkingDirectory(workingFolder);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    ChildRun run;
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return run;
+    }
+    run.output = QString::fromUtf8(child.readAllStandardOutput());
+    run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    return run;
+}
 
 // Picks an entry as the user does: opens the list and clicks the entry.
 inline void Pick(QComboBox *combo, int index)
