@@ -323,6 +323,49 @@ private slots:
         QCOMPARE(Items(form_->cb4), before);
     }
 
+    // Another program changes aircraft.cfg after the list was filled: the remove button removes
+    // only when the file's livery at the chosen position is still the one the list shows.
+    void fileChangedSinceTheListWasFilled_data()
+    {
+        QTest::addColumn<QByteArray>("changed");
+        QTest::addColumn<QByteArray>("removed"); // empty: nothing may change
+        auto bytes = [](const std::string &text) { return QByteArray::fromStdString(text); };
+        QTest::newRow("a section added in front")
+            << bytes(Section(0, "New") + Section(1, "Alpha") + Section(2, "Bravo") + Section(3, "Charlie") + General)
+            << QByteArray();
+        QTest::newRow("the chosen livery already removed")
+            << bytes(Section(0, "Alpha") + Section(1, "Charlie") + General) << QByteArray();
+        QTest::newRow("the list cut short") << bytes(Section(0, "Alpha") + General) << QByteArray();
+        QTest::newRow("a section added after it")
+            << bytes(Demo.substr(0, Demo.size() - General.size()) + Section(3, "Delta") + General)
+            << bytes(Section(0, "Alpha") + Section(1, "Charlie") + Section(2, "Delta") + General);
+    }
+    void fileChangedSinceTheListWasFilled()
+    {
+        QFETCH(QByteArray, changed);
+        QFETCH(QByteArray, removed);
+        LayProduct(Demo, {"texture.Alpha", "texture.Bravo", "texture.Charlie"});
+        OpenProduct();
+        Pick(form_->cb4, 1); // Bravo
+        dir_->Write(fs::relative(Config(), dir_->Path()).string(), changed.toStdString());
+
+        QTest::mouseClick(form_->BitBtn6, Qt::LeftButton);
+
+        if (removed.isEmpty()) {
+            QCOMPARE(dialogs_.Texts(), QStringList{NotFound});
+            QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())), changed);
+            QVERIFY(fs::exists(Product() / "texture.Bravo" / "a.bmp"));
+            QCOMPARE(Items(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
+        } else {
+            QCOMPARE(dialogs_.Texts(), QStringList{Removed});
+            QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())), removed);
+            QVERIFY(!fs::exists(Product() / "texture.Bravo"));
+            QCOMPARE(Items(form_->cb4), Names({"Alpha", "Charlie", "Delta"}));
+        }
+        QVERIFY(fs::exists(Product() / "texture.Alpha" / "a.bmp"));
+        QVERIFY(fs::exists(Product() / "texture.Charlie" / "a.bmp"));
+    }
+
     void textureFolderKeepsWhatCannotBeDeleted()
     {
         LayProduct(Demo, {"texture.Bravo", "texture.Bravo/sub"});
