@@ -2,6 +2,7 @@
 // The main window: its controls, the program-wide strings and every handler.
 // The handlers are spread over Unit1*.cpp by panel; each reads its controls, calls the core in
 // order and fills the controls.
+#include <QLockFile>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -138,5 +139,20 @@ private:
     Dialogs *dialogs_ = nullptr;
     std::unique_ptr<Dialogs> ownDialogs_;
 };
+
+// The working folder's lock file, beside downloads, temp and images while the program runs.
+extern const char *const WorkingFolderLockName;
+
+// A started program: the main window, and the lock that makes it the one Skinwell of its
+// working folder (released when the program ends).
+struct StartedProgram {
+    std::unique_ptr<QLockFile> workingFolderLock;
+    std::unique_ptr<TForm1> form;
+};
+
+// The start of the program: when another Skinwell runs in the working folder, a plain message
+// names the folder and there is no window (form is null); otherwise the folder is locked and the
+// main window made (FormCreate runs), not yet shown.
+StartedProgram StartSkinwell(const FormOptions &options = {});
 
 } // namespace skinwell

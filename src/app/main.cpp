@@ -19,7 +19,9 @@ int main(int argc, char *argv[])
         icon.addFile(art.filePath(name));
     QApplication::setWindowIcon(icon);
 
-    skinwell::TForm1 form;
-    form.show();
+    skinwell::StartedProgram program = skinwell::StartSkinwell();
+    if (!program.form)
+        return 1; // another Skinwell runs in this folder; the message said so
+    program.form->show();
     return app.exec();
 }

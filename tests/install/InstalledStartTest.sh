@@ -210,7 +210,8 @@ cmp -s "$work/thumbnail.jpg" "$root/share/skinwell/thumbnail.jpg" || fail "thumb
 new_file_mode=$(printf '%o' $((0666 & ~0$(umask))))
 [[ "$(stat -c %a "$work/thumbnail.jpg")" == "$new_file_mode" ]] ||
   fail "thumbnail.jpg has the mode $(stat -c %a "$work/thumbnail.jpg"), not $new_file_mode as a new file of the user's"
-[[ $(ls -A "$work" | sort | tr '\n' ' ') == "downloads images temp thumbnail.jpg " ]] ||
+# Beside them, while it runs, the lock that keeps a second Skinwell out of this folder.
+[[ $(ls -A "$work" | LC_ALL=C sort | tr '\n' ' ') == ".skinwell.lock downloads images temp thumbnail.jpg " ]] ||
   fail "the working folder holds more than it should: $(ls -A "$work")"
 
 # What the window tells the window manager and the task bar.
@@ -242,6 +243,7 @@ done
 # Closed with the program's own close button (BitBtn4, top right of the client area).
 xdotool mousemove --window "$window" 685 12 click 1
 ended
+[[ ! -e "$work/.skinwell.lock" ]] || fail "the program left its lock in the working folder when it ended"
 
 echo "== second start, with a package in downloads and a picture of the user's own"
 package=$work/downloads/Skylark_House
