@@ -1,6 +1,7 @@
 #include "support/SmallDisk.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sched.h>
@@ -71,7 +72,9 @@ bool MountTmpfs(const fs::path &folder, std::uint64_t bytes)
 SmallDiskKind MakeSmallDisk(const fs::path &folder, std::uint64_t bytes)
 {
     const std::vector<SavedEntry> saved = Save(folder);
-    if (MountTmpfs(folder, bytes)) {
+    // SKINWELL_SMALL_DISK=limit tries the way of machines that cannot mount.
+    const char *way = std::getenv("SKINWELL_SMALL_DISK");
+    if ((!way || std::string(way) != "limit") && MountTmpfs(folder, bytes)) {
         Restore(folder, saved);
         return SmallDiskKind::Tmpfs;
     }

@@ -4,7 +4,8 @@
 // system allows it (root with CAP_SYS_ADMIN), so that nothing of it is seen outside the process
 // and it goes with the process; elsewhere every file the process writes is limited to that size
 // (RLIMIT_FSIZE with SIGXFSZ ignored), which a write past it meets as a full disk (EFBIG). Either
-// way a write that does not fit fails, and the program reports "I/O error 112".
+// way a write that does not fit fails, and the program reports "I/O error 112". With the
+// environment's SKINWELL_SMALL_DISK set to "limit", the file size limit is taken everywhere.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
