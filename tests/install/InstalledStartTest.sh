@@ -126,9 +126,12 @@ runtime=$scratch/runtime
 mkdir -m 700 "$runtime"
 # Under AddressSanitizer: libxkbcommon-x11 copies the keymap's names out of the X server's
 # replies with strndup, which stops at the name's length; strict string checks would take the
-# reply for a C string and read it to its end.
+# reply for a C string and read it to its end. The leak check at exit is left to the GUI tests:
+# on a real X connection LeakSanitizer's tracer stops every thread of the program, and with the
+# X and raster threads Qt has running there it crashes now and then ("Tracer caught signal 11",
+# one run of this test in three here), which says nothing about the program.
 sanitizer=()
-[[ -n "${ASAN_OPTIONS:-}" ]] && sanitizer=(ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0")
+[[ -n "${ASAN_OPTIONS:-}" ]] && sanitizer=(ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0:detect_leaks=0")
 
 # Starts the desktop entry's command as a user whose home is $1 (and XDG_DATA_HOME $2, when
 # given): none of this session's XDG folders, Wine prefix, Qt settings or desktop bus reach it.
