@@ -240,17 +240,17 @@ TEST_P(FsxFallback, CountsOnlyWhereItsFolderIs)
 {
     const FallbackCase &c = GetParam();
     Prefixes p;
-    auto windows = [&p](const std::optional<std::string> &spec,
+    auto windows = [&p](const std::optional<std::string> &where,
                         const std::string &prefix) -> std::optional<std::string> {
-        if (!spec)
+        if (!where)
             return std::nullopt;
-        if (spec->rfind("@", 0) == 0)
-            return p.Folder(spec->substr(1));
-        if (spec->rfind("C:", 0) == 0) {
-            std::filesystem::create_directories(p.home / (prefix + "/drive_c/" + spec->substr(2)));
-            return "C:\\" + spec->substr(2);
+        if (where->rfind("@", 0) == 0)
+            return p.Folder(where->substr(1));
+        if (where->rfind("C:", 0) == 0) {
+            std::filesystem::create_directories(p.home / (prefix + "/drive_c/" + where->substr(2)));
+            return "C:\\" + where->substr(2);
         }
-        return *spec;
+        return *where;
     };
     std::optional<std::string> expected;
     for (std::size_t i = 0; i < c.prefixes.size(); ++i) {
