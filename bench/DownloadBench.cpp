@@ -10,6 +10,7 @@
 
 #include "RatioReport.h"
 #include "SideBySide.h"
+#include "TextureBytes.h"
 #include "catalogue/Http.h"
 #include "catalogue/SizeText.h"
 #include "catalogue/Unzip.h"
@@ -39,23 +40,15 @@ struct World {
         server.Serve("/skinwell/archives/big.zip", body);
         url = server.Url("/skinwell/archives/big.zip");
 
-        // Texture-like data: random values from a small alphabet deflate to a little over half.
         archive = dir / "pack.zip";
         test::ZipMaker zip;
-        std::uint64_t x = 88172645463325252u;
+        std::uint64_t x = bench::TextureSeed;
         for (int p = 0; p < 4; ++p) {
             std::string package = "Package" + std::to_string(p);
             zip.File(package + "/installerinfo.txt", "productfolder=Jet\r\nlivery=Red\r\n");
-            for (int f = 0; f < 10; ++f) {
-                std::string data(4600 * 1024, '\0');
-                for (char &c : data) {
-                    x ^= x << 13;
-                    x ^= x >> 7;
-                    x ^= x << 17;
-                    c = static_cast<char>(x & 0x0F);
-                }
-                zip.File(package + "/texture.red/t" + std::to_string(f) + ".bmp", data);
-            }
+            for (int f = 0; f < 10; ++f)
+                zip.File(package + "/texture.red/t" + std::to_string(f) + ".bmp",
+                         bench::TextureBytes(4600 * 1024, x));
         }
         zip.Write(archive);
     }

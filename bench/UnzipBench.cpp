@@ -12,6 +12,7 @@
 
 #include "RatioReport.h"
 #include "SideBySide.h"
+#include "TextureBytes.h"
 #include "catalogue/Unzip.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
@@ -24,19 +25,6 @@ namespace {
 constexpr std::size_t SmallFileSize = 4 * 1024;
 constexpr std::size_t BigFileSize = 5 * 1024 * 1024;
 
-// Texture-like bytes: random values from a small alphabet deflate to a little over half.
-std::string TextureBytes(std::size_t size, std::uint64_t &x)
-{
-    std::string data(size, '\0');
-    for (char &c : data) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        c = static_cast<char>(x & 0x0F);
-    }
-    return data;
-}
-
 struct Archives {
     test::TempDir dir;
     std::map<std::pair<int, std::size_t>, fs::path> made;
@@ -47,13 +35,13 @@ struct Archives {
         auto [it, fresh] = made.try_emplace({count, size});
         if (fresh) {
             it->second = dir / ("pack-" + std::to_string(count) + "x" + std::to_string(size) + ".zip");
-            std::uint64_t x = 88172645463325252u;
+            std::uint64_t x = bench::TextureSeed;
             test::ZipMaker zip;
             zip.File("Big Jet/installerinfo.txt", "productfolder=Jet\r\ntexture=Big\r\n");
             char name[64];
             for (int i = 0; i < count; ++i) {
                 std::snprintf(name, sizeof name, "Big Jet/texture.Big/t%05d.bmp", i);
-                zip.File(name, TextureBytes(size, x));
+                zip.File(name, bench::TextureBytes(size, x));
             }
             zip.Write(it->second);
         }
