@@ -4,6 +4,7 @@
 # nothing else, and depends on the packages of the libraries the program uses.
 # Usage: DebPackageTest.sh <build folder> <desktop id> <icon size>...
 set -euo pipefail
+source "$(dirname -- "${BASH_SOURCE[0]}")/ProgramFiles.sh"
 
 build=$1 id=$2
 shift 2
@@ -27,20 +28,10 @@ packages=("$scratch"/*.deb)
 [[ ${#packages[@]} -eq 1 && -f "${packages[0]}" ]] || fail "cpack made no single .deb: $(ls "$scratch")"
 deb=${packages[0]}
 
-expected=(
-  "./usr/bin/skinwell"
-  "./usr/libexec/skinwell/Skinwell"
-  "./usr/share/applications/$id.desktop"
-  "./usr/share/metainfo/$id.metainfo.xml"
-  "./usr/share/skinwell/thumbnail.jpg"
-)
-for size in "${icon_sizes[@]}"; do
-  expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
-done
 # dpkg-deb -c lists like tar -tv: the mode comes first and the name last.
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ { print $NF }' <<<"$listing" | sort)
-wanted=$(printf '%s\n' "${expected[@]}" | sort)
+wanted=$(program_files "$id" "${icon_sizes[@]}" | sed 's|^|./usr/|' | sort)
 [[ "$files" == "$wanted" ]] || fail "the package's files are not the program's own; diff (- wanted, + packaged):
 $(diff <(echo "$wanted") <(echo "$files") || true)"
 for program in ./usr/bin/skinwell ./usr/libexec/skinwell/Skinwell; do

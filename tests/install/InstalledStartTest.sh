@@ -13,6 +13,7 @@
 # Usage: InstalledStartTest.sh <build folder> <desktop id> <art folder> <icon size>...
 set -euo pipefail
 shopt -s inherit_errexit
+source "$(dirname -- "${BASH_SOURCE[0]}")/ProgramFiles.sh"
 
 build=$1 id=$2 art=$3
 shift 3
@@ -53,18 +54,8 @@ prefix="/opt/sky well"
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
 root=$stage$prefix
 
-expected=(
-  "./bin/skinwell"
-  "./libexec/skinwell/Skinwell"
-  "./share/applications/$id.desktop"
-  "./share/metainfo/$id.metainfo.xml"
-  "./share/skinwell/thumbnail.jpg"
-)
-for size in "${icon_sizes[@]}"; do
-  expected+=("./share/icons/hicolor/${size}x${size}/apps/$id.png")
-done
 installed=$(cd "$stage" && find . ! -type d | sort)
-wanted=$(printf '%s\n' "${expected[@]/#./.$prefix}" | sort)
+wanted=$(program_files "$id" "${icon_sizes[@]}" | while read -r file; do echo ".$prefix/$file"; done | sort)
 [[ "$installed" == "$wanted" ]] ||
   fail "the installed files are not the program's own; diff (- wanted, + installed):
 $(diff <(echo "$wanted") <(echo "$installed") || true)"
