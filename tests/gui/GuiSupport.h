@@ -1,5 +1,6 @@
 #pragma once
-// GUI test support: the dialogs seam recorded instead of shown.
+// GUI test support: the dialogs seam recorded or printed instead of shown, the test executable run
+// again as a child process, and lists picked and read as a user does.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
