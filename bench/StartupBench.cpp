@@ -19,7 +19,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -111,12 +110,6 @@ Run StartOnce(const std::string &program, const fs::path &folder, const std::vec
     return run;
 }
 
-void Write(const fs::path &path, const std::string &bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string Descriptor(const std::string &letter)
 {
     return "[fltsim.xx]\r\ntitle=Example " + letter + "\r\ntexture=" + letter + "\r\nui_variation=Example " + letter +
@@ -136,18 +129,17 @@ int main(int argc, char **argv)
     skinwell::test::TempDir dir;
     const fs::path work = dir / "work";
     const fs::path thumbnail = fs::path(SKINWELL_ART_DIR) / "thumbnail.jpg";
-    for (const char *folder : {"images", "temp"})
-        fs::create_directories(work / folder);
+    for (const char *folder : {"work/images", "work/temp"})
+        dir.MakeDir(folder);
     fs::copy_file(thumbnail, work / "thumbnail.jpg");
     for (const std::string letter : {"A", "B"}) {
-        const fs::path package = work / "downloads" / ("ZVR_Package_" + letter);
-        Write(package / "installerinfo.txt", Descriptor(letter));
-        Write(package / ("texture." + letter) / "fuselage.bmp", "fuselage " + letter);
-        fs::copy_file(thumbnail, package / ("texture." + letter) / "thumbnail.jpg");
+        const std::string package = "work/downloads/ZVR_Package_" + letter;
+        dir.Write(package + "/installerinfo.txt", Descriptor(letter));
+        dir.Write(package + "/texture." + letter + "/fuselage.bmp", "fuselage " + letter);
+        fs::copy_file(thumbnail, dir / (package + "/texture." + letter + "/thumbnail.jpg"));
     }
-    const fs::path prefix = dir / "prefix";
-    fs::create_directories(prefix);
-    fs::copy_file(fs::path(SKINWELL_FIXTURES_DIR) / "system.reg", prefix / "system.reg");
+    const fs::path prefix = dir.MakeDir("prefix");
+    fs::copy_file(skinwell::test::FixturePath("system.reg"), prefix / "system.reg");
 
     std::vector<std::string> environment;
     for (char **e = environ; *e; ++e)
