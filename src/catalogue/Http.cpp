@@ -186,14 +186,19 @@ int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return 1; // ends the transfer
 }
 
+[[noreturn]] void Fail(const std::string &address, const std::string &reason)
+{
+    throw HttpError(FetchFailureText(address, reason));
+}
+
 Easy NewEasy(const std::string &address, const HttpSettings &settings, Transfer &t, char *errorBuffer)
 {
     const CurlLibrary &lib = Curl();
     if (!lib.error.empty())
-        throw HttpError("Cannot fetch \"" + address + "\": the HTTP client could not be started (" + lib.error + ")");
+        Fail(address, "the HTTP client could not be started (" + lib.error + ")");
     Easy curl(lib.easyInit());
     if (!curl)
-        throw HttpError("Cannot fetch \"" + address + "\": the HTTP client could not be started");
+        Fail(address, "the HTTP client could not be started");
     CURL *c = curl.get();
     t.curl = c;
     const auto set = lib.easySetopt;
@@ -225,11 +230,6 @@ Easy NewEasy(const std::string &address, const HttpSettings &settings, Transfer 
     set(c, CURLOPT_WRITEFUNCTION, OnBody);
     set(c, CURLOPT_WRITEDATA, &t);
     return curl;
-}
-
-[[noreturn]] void Fail(const std::string &address, const std::string &reason)
-{
-    throw HttpError(FetchFailureText(address, reason));
 }
 
 std::string StatusReason(const Transfer &t)
