@@ -2,13 +2,12 @@
 
 #include "platform/Cp1252.h"
 #include "platform/FolderIndex.h"
+#include "platform/WinePrefixes.h"
 
 #include <array>
 #include <cstdlib>
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -240,11 +239,8 @@ fs::path WinePrefix()
 {
     if (const char *prefix = std::getenv("WINEPREFIX"); prefix && *prefix)
         return fs::path(prefix);
-    if (const char *home = std::getenv("HOME"); home && *home)
-        return fs::path(home) / ".wine";
-    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-        return fs::path(pw->pw_dir) / ".wine";
-    return fs::path(".wine");
+    const fs::path home = HomeFolder();
+    return home.empty() ? fs::path(".wine") : home / ".wine";
 }
 
 namespace {

@@ -27,15 +27,6 @@ std::optional<std::string> Env(const char *name)
     return std::string(value);
 }
 
-fs::path Home()
-{
-    if (std::optional<std::string> home = Env("HOME"))
-        return *home;
-    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-        return pw->pw_dir;
-    return {};
-}
-
 bool IsDirectory(const fs::path &path)
 {
     std::error_code ec;
@@ -333,6 +324,15 @@ void AddLutrisGames(const fs::path &games, FolderList &out)
 
 } // namespace
 
+fs::path HomeFolder()
+{
+    if (std::optional<std::string> home = Env("HOME"))
+        return *home;
+    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return {};
+}
+
 std::vector<std::string> LibraryFolderPaths(std::string_view vdfText)
 {
     std::optional<std::vector<KeyValue>> pairs = ReadKeyValues(vdfText);
@@ -365,7 +365,7 @@ std::vector<fs::path> FindWinePrefixes()
 {
     if (std::optional<std::string> pinned = Env("WINEPREFIX"))
         return {fs::path(*pinned)};
-    const fs::path home = Home();
+    const fs::path home = HomeFolder();
     if (home.empty())
         return {};
     const fs::path dataHome = Env("XDG_DATA_HOME").value_or((home / ".local/share").string());

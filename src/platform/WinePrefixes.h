@@ -12,6 +12,9 @@ namespace skinwell {
 // FSX Steam Edition's Steam app; its Proton prefix is <library>/steamapps/compatdata/314160/pfx.
 extern const char *const FsxSteamAppId;
 
+// The user's home: $HOME, else the home the password database gives; empty when neither does.
+std::filesystem::path HomeFolder();
+
 // The prefixes whose registries the program reads, in this order. $WINEPREFIX, when set, alone
 // (whether or not it is there: the user has chosen). Otherwise each of these that exists (a folder
 // holding system.reg or drive_c), every folder once however it is reached:
