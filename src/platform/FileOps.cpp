@@ -406,12 +406,17 @@ void WriteFileReplacing(std::string_view path, std::string_view bytes)
     }
 }
 
-void RemoveSaveLeftovers(std::string_view path)
+fs::path SaveTarget(std::string_view path)
 {
     std::string native = Native(path);
     struct stat st;
     ReplacedFile(native, st);
-    const fs::path target(native);
+    return native;
+}
+
+void RemoveSaveLeftovers(std::string_view path)
+{
+    const fs::path target = SaveTarget(path);
     const std::string name = target.filename().string();
     const std::string folder = target.parent_path().string();
     DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
@@ -423,6 +428,7 @@ void RemoveSaveLeftovers(std::string_view path)
             leftovers.push_back((target.parent_path() / entry->d_name).string());
     }
     ::closedir(dir);
+    struct stat st;
     for (const std::string &leftover : leftovers) {
         // Only a file: a folder or a link of such a name is no save's.
         if (::lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode) && SysUnlink(leftover.c_str()) == 0)

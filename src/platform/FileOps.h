@@ -50,6 +50,9 @@ std::string ReadFileBytes(std::string_view path);
 // target fails with "File access denied" before anything is written; a failed write leaves the
 // old file as it was and removes the new one.
 void WriteFileReplacing(std::string_view path, std::string_view bytes);
+// The native path of the file that WriteFileReplacing replaces for a program path: through a
+// symbolic link, the file the link names; else the path's own (also where nothing is there yet).
+std::filesystem::path SaveTarget(std::string_view path);
 // Removes the new files that saves of this file by WriteFileReplacing left beside it when they
 // were killed before their rename: regular files named "." + the file's name + "." + 12
 // lower-case hex digits + "~", and nothing else. Another save of the same file may be writing

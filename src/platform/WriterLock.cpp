@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -13,7 +11,7 @@
 
 #include "platform/FileError.h"
 #include "platform/FileFault.h"
-#include "platform/WinPath.h"
+#include "platform/FileOps.h"
 
 namespace fs = std::filesystem;
 
@@ -31,13 +29,7 @@ struct Target {
 
 Target TargetOf(std::string_view filePath)
 {
-    fs::path native = ResolvePath(filePath);
-    struct stat st;
-    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char real[PATH_MAX];
-        if (::realpath(native.c_str(), real))
-            native = real;
-    }
+    const fs::path native = SaveTarget(filePath);
     Target target{native.parent_path().string(), native.filename().string()};
     if (target.folder.empty())
         target.folder = ".";
