@@ -95,11 +95,9 @@ void DecodeLines(std::string_view bytes, std::string &text)
     }
 }
 
-} // namespace
-
-std::string DecodeTextBytes(std::string_view bytes)
+// The text of bytes whose first `clean` bytes (CleanPrefix) stay as they are.
+std::string Decode(std::string_view bytes, std::size_t clean)
 {
-    const std::size_t clean = CleanPrefix(bytes);
     std::string text;
     // Every LF may become CR LF; lone CRs and skipped bytes only shrink the text.
     text.reserve(clean == bytes.size() ? clean : bytes.size() + (bytes.size() - clean) / 16 + 2);
@@ -108,6 +106,10 @@ std::string DecodeTextBytes(std::string_view bytes)
     return text;
 }
 
+} // namespace
+
+std::string DecodeTextBytes(std::string_view bytes) { return Decode(bytes, CleanPrefix(bytes)); }
+
 std::string LoadTextFile(std::string_view path)
 {
     std::string bytes = ReadFileBytes(path);
@@ -115,12 +117,7 @@ std::string LoadTextFile(std::string_view path)
     const std::size_t clean = CleanPrefix(bytes);
     if (clean == bytes.size())
         return bytes;
-    std::string rest;
-    rest.reserve(bytes.size() - clean + (bytes.size() - clean) / 16 + 2);
-    DecodeLines(std::string_view(bytes).substr(clean), rest);
-    bytes.resize(clean);
-    bytes += rest;
-    return bytes;
+    return Decode(bytes, clean);
 }
 
 void SaveTextFile(std::string_view path, std::string_view text) { WriteFileReplacing(path, text); }
