@@ -24,17 +24,6 @@ namespace {
 
 using Tree = std::map<std::string, std::string>;
 
-// Every file and folder below dir with its bytes ("<dir>" for a folder), hidden ones included.
-Tree TreeOf(const fs::path &dir)
-{
-    Tree tree;
-    if (!fs::exists(dir))
-        return tree;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir))
-        tree[fs::relative(entry.path(), dir).string()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
-    return tree;
-}
-
 std::string Descriptor(const std::string &livery, const std::string &product)
 {
     return "[fltsim.xx]\r\ntitle=Jet " + livery + "\r\ntexture=" + livery + "\r\nui_variation=" + livery +

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <vector>
 #include <string>
 
@@ -21,15 +20,6 @@ namespace skinwell::test {
 namespace {
 
 constexpr std::uint64_t Limit = 64 * 1024;
-
-// Every file below dir with its bytes, every folder as "<dir>".
-std::map<std::string, std::string> Snapshot(const fs::path &dir)
-{
-    std::map<std::string, std::string> entries;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir))
-        entries[fs::relative(entry.path(), dir).string()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
-    return entries;
-}
 
 std::string Sections(int count, std::size_t padding)
 {
@@ -59,7 +49,7 @@ TEST(FaultDisk, SavingAircraftCfgOnAFullDiskKeepsTheOldFile)
     TempDir dir;
     const std::string original = Sections(3, 100);
     dir.Write("ZVR_Jet/aircraft.cfg", original);
-    const auto before = Snapshot(dir.Path());
+    const auto before = TreeOf(dir.Path());
     const std::string path = (dir / "ZVR_Jet/aircraft.cfg").string();
 
     // Larger than the limit, as a cfg that grew; and one that is smaller than the old file but
@@ -68,7 +58,7 @@ TEST(FaultDisk, SavingAircraftCfgOnAFullDiskKeepsTheOldFile)
         const ChildOutcome outcome = UnderFullDisk([&] { SaveTextFile(path, text); });
         EXPECT_TRUE(outcome.exited);
         EXPECT_TRUE(outcome.report.starts_with("FileError ")) << outcome.report;
-        EXPECT_EQ(Snapshot(dir.Path()), before) << "old bytes changed or a temp file was left";
+        EXPECT_EQ(TreeOf(dir.Path()), before) << "old bytes changed or a temp file was left";
     }
     // The old file is the one the program still reads.
     EXPECT_EQ(LoadTextFile(path), original);
@@ -85,7 +75,7 @@ TEST(FaultDisk, InstallingOnAFullDiskAddsNoSectionAndNoFolder)
               "[fltsim.xx]\r\ntitle=New\r\ntexture=New\r\nui_variation=New\r\nremarks=" + std::string(8000, 'n') +
                   "\r\nproductfolder=Jet\r\ndescription=New livery\r\n");
     dir.Write("work/downloads/Pkg/texture.New/a.bmp", "BM");
-    const auto before = Snapshot(product);
+    const auto before = TreeOf(product);
     WorkingDirGuard work(dir / "work");
 
     const ChildOutcome outcome = UnderFullDisk([] {
@@ -93,7 +83,7 @@ TEST(FaultDisk, InstallingOnAFullDiskAddsNoSectionAndNoFolder)
         InstallPackage("downloads\\Pkg", Simulator::FS9, "C:\\FS9", state);
     });
     EXPECT_TRUE(outcome.report.starts_with("FileError ")) << outcome.report;
-    EXPECT_EQ(Snapshot(product), before) << "the aircraft folder changed";
+    EXPECT_EQ(TreeOf(product), before) << "the aircraft folder changed";
 }
 
 TEST(FaultDisk, ATextureCopyCutOffByAFullDiskLeavesNoPartFile)

@@ -19,6 +19,7 @@
 namespace fs = std::filesystem;
 using skinwell::test::Crlf;
 using skinwell::test::ReadFile;
+using skinwell::test::TreeOf;
 
 namespace skinwell {
 namespace {
@@ -334,15 +335,6 @@ TEST_P(InstallRaceTest, AFileMadeByAnotherProgramDuringTheCopiesIsNotOverwritten
 INSTANTIATE_TEST_SUITE_P(Cases, InstallRaceTest, ::testing::Values("c.bmp", "C.BMP"),
                          [](const auto &info) { return std::string(info.param) == "c.bmp" ? "SameCase" : "OtherCase"; });
 
-// Every file and folder below dir with its bytes ("<dir>" for a folder), hidden ones included.
-FileMap Tree(const fs::path &dir)
-{
-    FileMap files;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir))
-        files[fs::relative(entry.path(), dir).string()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
-    return files;
-}
-
 class InstallAllOrNothingTest : public ::testing::Test, public InstallWorld {
 protected:
     // The text of the failure that install throws; empty when it throws none.
@@ -397,12 +389,12 @@ TEST_F(InstallAllOrNothingTest, ACopyThatFailsUndoesTheInstall)
         MakePackage("PkgA", {{"a.bmp", "package a"}, {"c.bmp", "package c"}});
         chmod((work / "downloads/PkgA/texture.C/c.bmp").c_str(), 0444); // its copy is read-only too
         c.setup(*this);
-        const FileMap before = Tree(Root(c.sim));
+        const FileMap before = TreeOf(Root(c.sim));
 
         EXPECT_EQ(FailureOf([&] { Install(c.sim); }), c.failure);
 
         EXPECT_EQ(ReadFile(Product(c.sim) / "aircraft.cfg"), config);
-        EXPECT_EQ(Tree(Root(c.sim)), before);
+        EXPECT_EQ(TreeOf(Root(c.sim)), before);
     }
 }
 
@@ -419,7 +411,7 @@ TEST_F(InstallAllOrNothingTest, AFailingPackageUndoesTheWholeRun)
     MakePackage("PkgB", {{"b.bmp", "package b"}}, other);
     MakePackage("PkgC", {{"c.bmp", "package c"}});
     fs::create_symlink("missing.bmp", work / "downloads/PkgC/texture.C/d.bmp");
-    const FileMap before = Tree(Root(Fs9));
+    const FileMap before = TreeOf(Root(Fs9));
 
     const std::string failure = FailureOf([&] {
         InstallAllOrNothing([&](InstallRun &run) {
@@ -429,7 +421,7 @@ TEST_F(InstallAllOrNothingTest, AFailingPackageUndoesTheWholeRun)
     });
 
     EXPECT_TRUE(failure.starts_with("Cannot copy \"downloads\\PkgC\\texture.C\\d.bmp\"")) << failure;
-    EXPECT_EQ(Tree(Root(Fs9)), before);
+    EXPECT_EQ(TreeOf(Root(Fs9)), before);
 }
 
 // Two packages of one run may name their product in two spellings: one aircraft, so one lock,

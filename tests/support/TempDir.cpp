@@ -174,6 +174,16 @@ std::string ReadFile(const fs::path &path)
 
 fs::path FixturePath(const std::string &name) { return fs::path(SKINWELL_FIXTURES_DIR) / name; }
 
+std::map<std::string, std::string> TreeOf(const fs::path &dir)
+{
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(dir))
+        return tree;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir))
+        tree[fs::relative(entry.path(), dir).string()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
+    return tree;
+}
+
 std::string Crlf(std::initializer_list<std::string_view> lines)
 {
     std::string text;

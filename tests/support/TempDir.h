@@ -3,6 +3,7 @@
 // duration, and a Wine-style prefix.
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,9 @@ std::string RegEscape(std::string_view text);
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path &path);
+// Every file and folder below dir by its relative path, with its bytes ("<dir>" for a folder),
+// hidden names included; empty when dir is not there.
+std::map<std::string, std::string> TreeOf(const std::filesystem::path &dir);
 // A file of the repository's tests/fixtures folder.
 std::filesystem::path FixturePath(const std::string &name);
 // Each line followed by CR LF.
