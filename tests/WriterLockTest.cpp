@@ -100,7 +100,9 @@ protected:
     fs::path cfg = dir.Write("ZVR_Jet/aircraft.cfg", "[fltsim.0]\r\ntitle=A\r\n\r\n[General]\r\n");
     std::string path = cfg.string();
 
-    void TearDown() override { SetWriterLockWait(std::chrono::seconds(10)); }
+    const std::chrono::milliseconds wait = WriterLockWait();
+
+    void TearDown() override { SetWriterLockWait(wait); }
 };
 
 // The protocol the README gives for scripts: `flock <aircraft folder> <command>`. The script reads
