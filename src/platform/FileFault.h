@@ -1,9 +1,9 @@
 #pragma once
 // A seam for fault tests: the file operations of this layer count the system calls they make that
 // write, read or change names (open, read, write, copy_file_range, fsync, close, rename, mkdir,
-// unlink, rmdir, fchmod, futimens, flock) and fail the one a test names with the errno it names,
-// as a full disk or a failing device would. No plan is set in a normal run, and a call then costs
-// the test of one pointer.
+// unlink, rmdir, chmod, fchmod, futimens, flock) and fail the one a test names with the errno it
+// names, as a full disk or a failing device would. No plan is set in a normal run, and a call then
+// costs the test of one pointer.
 namespace skinwell {
 
 struct FileFault {
