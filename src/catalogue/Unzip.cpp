@@ -22,8 +22,6 @@
 
 namespace skinwell {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr std::size_t BufferSize = 64 * 1024;

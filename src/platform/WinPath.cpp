@@ -9,7 +9,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <utility>
-#include <vector>
 
 namespace fs = std::filesystem;
 
