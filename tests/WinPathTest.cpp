@@ -2,6 +2,7 @@
 
 #include "platform/FolderIndex.h"
 
+#include "support/HomeWorld.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,10 +53,7 @@ TEST(WinPath, DriveLettersNameTheDrivesOfTheChosenPrefix)
     fs::create_directory_symlink("/", tmp / "pfx/dosdevices/z:");
     fs::create_directories(wine.DriveC() / "fsx");
     fs::create_directories(tmp / "Library/FSX");
-    std::string z = "Z:" + tmp.Path().string() + "/library/fsx";
-    for (char &c : z)
-        if (c == '/')
-            c = '\\';
+    const std::string z = test::HomeWorld::ZPath(tmp / "library/fsx");
 
     const fs::path before = SetDrivePrefix(tmp / "pfx");
     EXPECT_EQ(DrivePrefix(), tmp / "pfx");
