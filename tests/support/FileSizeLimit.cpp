@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -63,13 +64,18 @@ ChildOutcome RunInChild(const std::function<std::string()> &work)
     return outcome;
 }
 
+void LimitFileSizes(std::uint64_t maxFileBytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(maxFileBytes), static_cast<rlim_t>(maxFileBytes)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        throw std::runtime_error(std::string("setrlimit failed: ") + std::strerror(errno));
+}
+
 ChildOutcome RunWithFileSizeLimit(std::uint64_t maxFileBytes, const std::function<std::string()> &work)
 {
     return RunInChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{static_cast<rlim_t>(maxFileBytes), static_cast<rlim_t>(maxFileBytes)};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            throw std::runtime_error("setrlimit failed");
+        LimitFileSizes(maxFileBytes);
         return work();
     });
 }

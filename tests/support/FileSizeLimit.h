@@ -18,6 +18,10 @@ struct ChildOutcome {
 // escapes it is reported as "uncaught: <what>" with exit code 3.
 ChildOutcome RunInChild(const std::function<std::string()> &work);
 
+// Limits every file the current process writes to maxFileBytes, with SIGXFSZ ignored, so that a
+// write past it fails as on a full disk; throws std::runtime_error when the limit cannot be set.
+void LimitFileSizes(std::uint64_t maxFileBytes);
+
 // Runs work in a child process whose files are limited to maxFileBytes, as RunInChild does.
 ChildOutcome RunWithFileSizeLimit(std::uint64_t maxFileBytes, const std::function<std::string()> &work);
 

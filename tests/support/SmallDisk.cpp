@@ -1,13 +1,10 @@
 #include "support/SmallDisk.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -78,10 +75,7 @@ SmallDiskKind MakeSmallDisk(const fs::path &folder, std::uint64_t bytes)
         Restore(folder, saved);
         return SmallDiskKind::Tmpfs;
     }
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-        throw std::runtime_error(std::string("no small disk: ") + std::strerror(errno));
+    LimitFileSizes(bytes);
     return SmallDiskKind::FileSizeLimit;
 }
 
