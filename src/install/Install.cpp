@@ -47,9 +47,10 @@ void CopyListedFiles(std::string_view pattern, std::string_view sourceFolder, st
             continue;
         const std::string from = Join(sourceFolder, entry.name);
         const std::string to = Join(targetFolder, entry.name);
-        const FileResult copied = CopyFileNoOverwrite(from, to);
+        std::string created;
+        const FileResult copied = CopyFileNoOverwrite(from, to, &created);
         if (copied)
-            run.Created(ResolvePath(to));
+            run.Created(std::move(created));
         else if (copied.error != ErrorFileExists)
             throw FileError(copied.error,
                             "Cannot copy \"" + from + "\" to \"" + to + "\": " + FileErrorText(copied.error));

@@ -220,7 +220,7 @@ FileResult EnsureDirectoryLevel(std::string_view path)
     return {ErrorFileExists};
 }
 
-FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to)
+FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to, std::string *created)
 {
     int in = SysOpen(Native(from).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -241,6 +241,8 @@ FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to)
         ok = out.Keep();
     }
     ::close(in);
+    if (ok && created)
+        *created = out.NativePath();
     return {ok ? 0 : out.Error()};
 }
 

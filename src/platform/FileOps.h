@@ -28,8 +28,9 @@ bool CreateDirectoryLevel(std::string_view path);
 // the folder cannot be created.
 FileResult EnsureDirectoryLevel(std::string_view path);
 // Streams the file into a NewFile; fails when the target exists (ErrorFileExists), the source is
-// a folder (ErrorAccessDenied), or anything else fails. A partly written target is removed.
-FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to);
+// a folder (ErrorAccessDenied), or anything else fails. A partly written target is removed. With
+// `created`, a copy that succeeds puts the native path of the file it made there.
+FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to, std::string *created = nullptr);
 // Fails on a folder and on a read-only file (as on Windows); a symbolic link is deleted as a file.
 bool DeleteFileAt(std::string_view path);
 // Removes an empty folder; false when it is not empty or does not exist.
@@ -82,6 +83,8 @@ public:
     bool MakeReadOnly();
     // Closes the file and keeps it; false (and the file removed) when closing fails.
     bool Keep();
+    // The native path the file was created at.
+    const std::string &NativePath() const { return native_; }
 
 private:
     bool Fail(int err);
