@@ -13,9 +13,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/DeleteTree.h"
 #include "catalogue/SizeText.h"
-#include "catalogue/Unzip.h"
-#include "install/Install.h"
-#include "platform/DirList.h"
+#include "install/ArchiveInstall.h"
 #include "platform/FileError.h"
 #include "platform/FileOps.h"
 
@@ -101,33 +99,8 @@ void TForm1::BitBtn8Click()
         }
         p3->hide();
 
-        UnzipResult unpacked = ExtractArchive(archive, temp);
-        if (unpacked.error != 0) {
-            // Installing what did arrive would install liveries with textures missing.
-            emptyTemp();
-            throw FileError(unpacked.error, "The downloaded archive " + *archiveName +
-                                                " could not be unpacked into temp: " + FileErrorText(unpacked.error));
-        }
-        if (!unpacked.readable) {
-            emptyTemp();
-            throw std::runtime_error("The downloaded file " + *archiveName + " is not a readable zip archive");
-        }
-        std::vector<std::string> packages;
-        for (const DirEntry &entry : ListDirectory(temp + "*.")) {
-            if (entry.name != *archiveName)
-                packages.push_back(entry.name);
-        }
-        if (packages.empty()) {
-            emptyTemp();
-            throw std::runtime_error("The downloaded archive " + *archiveName + " holds no livery package");
-        }
-
-        // The archive is one livery: its packages are installed all together or, when one fails,
-        // none of them, and the handler ends here with temp left as it is.
-        InstallAllOrNothing([&](InstallRun &run) {
-            for (const std::string &package : packages)
-                InstallPackage("temp\\" + package, ChosenSimulator(), InstallPath(), State, run);
-        });
+        // Unpacking and installing as one run; a failure's text is the one to show.
+        InstallDownloadedArchive(State.AppDir, *archiveName, ChosenSimulator(), InstallPath(), State);
 
         ShowMessage("Downloading and Installing completed");
         emptyTemp();

@@ -8,6 +8,7 @@
 #include "aircraftcfg/FltsimRemoval.h"
 #include "aircraftcfg/TextFile.h"
 #include "install/Install.h"
+#include "install/LiveryRemoval.h"
 
 namespace skinwell {
 
@@ -78,27 +79,9 @@ void TForm1::BitBtn6Click()
             return;
         const std::string productFolder = AircraftRoot() + SelectedEntry(cb3);
         const std::string configPath = productFolder + "\\aircraft.cfg";
-        bool removedIt = false;
-        {
-            // No other writer changes aircraft.cfg from this read to the save, and the texture
-            // folder goes while that still holds.
-            TextFileEdit config(configPath);
-            const int k = cb4->currentIndex();
-            // The list shows the file as it was when it was filled; another program may have
-            // changed it since, and then the k-th livery of the file is another one.
-            const std::vector<std::string> liveries = ListUiVariations(config.Text());
-            const std::optional<RemovedSection> removed =
-                k >= 0 && static_cast<std::size_t>(k) < liveries.size() && liveries[k] == SelectedEntry(cb4)
-                    ? RemoveFltsimSection(config.Text(), k)
-                    : std::nullopt;
-            if (removed) {
-                // aircraft.cfg is written before anything is deleted, so a failed save deletes nothing.
-                config.Save(RenumberFltsimSections(removed->configText));
-                // A value that names no folder of its own deletes nothing.
-                DeleteTextureFolder(productFolder, removed->textureValue);
-                removedIt = true;
-            }
-        }
+        // The list shows the file as it was when it was filled; the removal checks that its
+        // position still holds the chosen name.
+        const bool removedIt = RemoveLivery(productFolder, cb4->currentIndex(), SelectedEntry(cb4));
         // The boxes wait for the user, so they come once the lock is released.
         if (!removedIt) {
             ShowMessage("The chosen livery could not be found in aircraft.cfg. Nothing was changed.");
