@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -193,6 +194,89 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenErrors,
                                            ErrorCase{"pkg\\installerinfo.txt\\x", 3, "Invalid filename"},
                                            ErrorCase{"pkg\\folder", 5, "File access denied"},
                                            ErrorCase{"pkg\\ro.cfg", 5, "File access denied"}));
+
+
+// What a hostile disk may put where the program reads a whole file, and what reading it gives:
+// the bytes, or a refusal naming the file, at once and without reading past the limit.
+struct HostileRead {
+    const char *name;
+    std::function<void(const fs::path &)> make; // makes the file at the path
+    std::int64_t limit;
+    const char *bytes;  // what is read; nullptr when it is refused
+    const char *reason; // the refusal's reason
+};
+
+void PrintTo(const HostileRead &c, std::ostream *os) { *os << c.name; }
+
+class HostileReads : public FileOps, public ::testing::WithParamInterface<HostileRead> {};
+
+TEST_P(HostileReads, ReadsOnlyRegularFilesWithinTheLimit)
+{
+    const HostileRead &c = GetParam();
+    const fs::path file = tmp / "pkg" / "installerinfo.txt";
+    fs::create_directories(file.parent_path());
+    c.make(file);
+    if (c.bytes) {
+        EXPECT_EQ(ReadRegularFile(file, c.limit), c.bytes);
+        EXPECT_EQ(ReadFileBytes("pkg\\installerinfo.txt", c.limit), c.bytes);
+        EXPECT_TRUE(IsReadableFile("pkg\\installerinfo.txt", c.limit));
+        return;
+    }
+    const std::string expected = "\"" + file.string() + "\" is not a file Skinwell can read: " + c.reason + ".";
+    for (int way = 0; way < 2; ++way) {
+        try {
+            if (way == 0)
+                ReadRegularFile(file, c.limit);
+            else
+                ReadFileBytes("pkg\\installerinfo.txt", c.limit);
+            ADD_FAILURE() << "read " << c.name;
+        } catch (const UnreadableFileError &e) {
+            EXPECT_EQ(e.what(), expected);
+        }
+    }
+}
+
+void Sparse(const fs::path &file, std::int64_t size)
+{
+    {
+        FILE *f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    fs::resize_file(file, static_cast<std::uintmax_t>(size));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileReads,
+    ::testing::Values(
+        HostileRead{"fifo", [](const fs::path &f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, 1 << 20, nullptr,
+                    "not a regular file"},
+        HostileRead{"link-to-dev-zero", [](const fs::path &f) { fs::create_symlink("/dev/zero", f); }, 1 << 20,
+                    nullptr, "not a regular file"},
+        HostileRead{"socket-like-device", [](const fs::path &f) { fs::create_symlink("/dev/null", f); }, 1 << 20,
+                    nullptr, "not a regular file"},
+        HostileRead{"sparse-100-GB", [](const fs::path &f) { Sparse(f, std::int64_t{100} << 30); },
+                    AircraftCfgFileLimit, nullptr, "larger than 64 MB"},
+        HostileRead{"one-byte-over", [](const fs::path &f) { Sparse(f, (std::int64_t{4} << 20) + 1); },
+                    DescriptorFileLimit, nullptr, "larger than 4 MB"},
+        // A kernel file claims no size and gives bytes without end: only the limit stops it.
+        HostileRead{"kernel-file", [](const fs::path &f) { fs::create_symlink("/proc/self/pagemap", f); },
+                    1 << 20, nullptr, "larger than 1 MB"},
+        HostileRead{"link-to-regular-file",
+                    [](const fs::path &f) {
+                        std::FILE *out = std::fopen((f.parent_path() / "real.txt").c_str(), "wb");
+                        std::fputs("[fltsim.xx]\r\n", out);
+                        std::fclose(out);
+                        fs::create_symlink("real.txt", f);
+                    },
+                    1 << 20, "[fltsim.xx]\r\n", nullptr},
+        HostileRead{"exactly-the-limit",
+                    [](const fs::path &f) {
+                        std::FILE *out = std::fopen(f.c_str(), "wb");
+                        std::fputs("12345678", out);
+                        std::fclose(out);
+                    },
+                    8, "12345678", nullptr}));
 
 TEST_F(FileOps, WriteFileReplacingKeepsPermissionsAndLeavesNothingBeside)
 {

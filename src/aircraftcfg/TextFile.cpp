@@ -110,9 +110,9 @@ std::string Decode(std::string_view bytes, std::size_t clean)
 
 std::string DecodeTextBytes(std::string_view bytes) { return Decode(bytes, CleanPrefix(bytes)); }
 
-std::string LoadTextFile(std::string_view path)
+std::string LoadTextFile(std::string_view path, std::int64_t limit)
 {
-    std::string bytes = ReadFileBytes(path);
+    std::string bytes = ReadFileBytes(path, limit);
     // A file in the program's own form is its own text: no second buffer of its size.
     const std::size_t clean = CleanPrefix(bytes);
     if (clean == bytes.size())

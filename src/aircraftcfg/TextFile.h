@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileOps.h"
 #include "platform/WriterLock.h"
 
 namespace skinwell {
@@ -12,8 +13,9 @@ namespace skinwell {
 // followed by CR LF.
 std::string DecodeTextBytes(std::string_view bytes);
 
-// Reads the file at a program path and decodes it; failures throw FileError.
-std::string LoadTextFile(std::string_view path);
+// Reads the file at a program path and decodes it; failures throw FileError. Only a regular file
+// of at most `limit` bytes is read (ReadRegularFile).
+std::string LoadTextFile(std::string_view path, std::int64_t limit = AircraftCfgFileLimit);
 
 // Writes the text unchanged. The new text goes to a file beside the old one that is renamed over
 // it, so a failure while writing leaves the old file as it was. A read-only file fails with

@@ -37,6 +37,7 @@
 #include "app/Dialogs.h"
 #include "platform/Cp1252.h"
 #include "platform/ErrorText.h"
+#include "platform/FileOps.h"
 #include "platform/Registry.h"
 #include "platform/WinPath.h"
 #include "platform/WinePrefixes.h"
@@ -149,6 +150,7 @@ std::string LowerAscii(std::string text)
 }
 
 // The file's bytes; a file that cannot be opened or read fails as the picture loader reports it.
+// Only a regular file of at most PictureFileLimit bytes is read (ReadRegularFile).
 QByteArray ReadPictureFile(const std::string &path)
 {
     std::filesystem::path native = ResolvePath(path);
@@ -160,31 +162,20 @@ QByteArray ReadPictureFile(const std::string &path)
         throw std::runtime_error("Cannot open file \"" + NativeToProgram(full.lexically_normal()) + "\". " +
                                  std::strerror(err));
     };
-    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail(errno);
-    QByteArray bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
+    if (::stat(native.c_str(), &info) != 0)
+        fail(errno);
+    if (S_ISDIR(info.st_mode))
         fail(EISDIR);
+    try {
+        const std::string bytes = ReadRegularFile(native, PictureFileLimit);
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    } catch (const UnreadableFileError &e) {
+        throw std::runtime_error(e.what());
+    } catch (const FileError &e) {
+        fail(e.Code() == ErrorAccessDenied ? EACCES : e.Code() == ErrorFileNotFound ? ENOENT : EIO);
     }
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            fail(err);
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<qsizetype>(n));
-    }
-    ::close(fd);
-    return bytes;
+    return {};
 }
 
 } // namespace
@@ -192,16 +183,30 @@ QByteArray ReadPictureFile(const std::string &path)
 TForm1::TForm1(const FormOptions &options, QWidget *parent)
     : QWidget(parent), vendorUrl_(options.vendorUrl),
       catalogueBase_(options.catalogueBase.empty() ? options.vendorUrl + "/skinwell/" : options.catalogueBase),
-      winePrefixes_(options.winePrefixes.empty() ? FindWinePrefixes() : options.winePrefixes),
       dialogs_(options.dialogs)
 {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<MessageBoxDialogs>();
         dialogs_ = ownDialogs_.get();
     }
-    BuildControls();
-    ConnectHandlers();
-    FormCreate();
+    // No failure while the window is built ends the program, not even memory running out over a
+    // hostile file: it is shown in the error box and the window opens all the same, with what
+    // was built. Without its controls it runs no handler.
+    auto step = [this](const std::function<void()> &body) {
+        return RunHandler([&body] {
+            try {
+                body();
+            } catch (const std::bad_alloc &) {
+                throw std::runtime_error("Out of memory"); // the program's text, not the library's
+            }
+        });
+    };
+    step([&] { winePrefixes_ = options.winePrefixes.empty() ? FindWinePrefixes() : options.winePrefixes; });
+    if (step([this] {
+            BuildControls();
+            ConnectHandlers();
+        }))
+        FormCreate();
 }
 
 TForm1::~TForm1() = default;

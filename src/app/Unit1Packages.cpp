@@ -50,9 +50,10 @@ void TForm1::ShowPackage(const std::string &name)
     }
 
     const std::string thumbnail = package + "\\" + State.LiveryFolder + "\\thumbnail.jpg";
-    LoadPicture(i2, FileExists(thumbnail) ? thumbnail : "thumbnail.jpg");
+    // A thumbnail that is no regular file or too large a one gives way to the default picture.
+    LoadPicture(i2, IsReadableFile(thumbnail, PictureFileLimit) ? thumbnail : "thumbnail.jpg");
 
-    State.InstallerInfo = LoadTextFile(package + "\\installerinfo.txt");
+    State.InstallerInfo = LoadTextFile(package + "\\installerinfo.txt", DescriptorFileLimit);
     m1->setPlainText(ProgramToQt("Information:\n" + InstallerValue(State.InstallerInfo, "title=") + "\n" +
                                  InstallerValue(State.InstallerInfo, "ui_variation=")));
     State.ProductFolder = ProductFolderName(InstallerValue(State.InstallerInfo, "productfolder="));

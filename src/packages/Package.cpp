@@ -56,7 +56,7 @@ std::string FindLiveryFolder(std::string_view packageFolder)
 void ReadPackage(std::string_view packageFolder, PackageState &state)
 {
     state.LiveryFolder = FindLiveryFolder(packageFolder);
-    state.InstallerInfo = LoadTextFile(std::string(packageFolder) + "\\installerinfo.txt");
+    state.InstallerInfo = LoadTextFile(std::string(packageFolder) + "\\installerinfo.txt", DescriptorFileLimit);
     state.ProductFolder = ProductFolderName(InstallerValue(state.InstallerInfo, "productfolder="));
 }
 

@@ -12,6 +12,7 @@ enum WinError : int {
     ErrorSharingViolation = 32,
     ErrorFileExists = 80,
     ErrorDiskFull = 112,
+    ErrorFileTooLarge = 223,
 };
 
 // "File not found", "Invalid filename", "File access denied", otherwise "I/O error %d".

@@ -312,27 +312,69 @@ std::int64_t FileSize(std::string_view path)
     return static_cast<std::int64_t>(st.st_size);
 }
 
-std::string ReadFileBytes(std::string_view path)
+namespace {
+
+[[noreturn]] void ThrowUnreadable(const std::string &native, int code, const std::string &why)
 {
-    std::string native = Native(path);
-    int fd = SysOpen(native.c_str(), O_RDONLY | O_CLOEXEC);
+    std::error_code ec;
+    fs::path full = fs::absolute(native, ec);
+    if (ec)
+        full = native;
+    throw UnreadableFileError(code, "\"" + NativeToProgram(full.lexically_normal()) +
+                                        "\" is not a file Skinwell can read: " + why + ".");
+}
+
+std::string LimitText(std::int64_t limit)
+{
+    if (limit >= (std::int64_t{1} << 20) && limit % (std::int64_t{1} << 20) == 0)
+        return std::to_string(limit >> 20) + " MB";
+    return std::to_string(limit) + " bytes";
+}
+
+// Checks what is at a path or an open file: a folder fails as on Windows, anything that is not a
+// regular file or that is larger than the limit is refused.
+void CheckReadable(const struct stat &st, const std::string &native, std::int64_t limit)
+{
+    if (S_ISDIR(st.st_mode))
+        throw FileError(ErrorAccessDenied);
+    if (!S_ISREG(st.st_mode))
+        ThrowUnreadable(native, ErrorAccessDenied, "not a regular file");
+    if (st.st_size > limit)
+        ThrowUnreadable(native, ErrorFileTooLarge, "larger than " + LimitText(limit));
+}
+
+} // namespace
+
+std::string ReadRegularFile(const fs::path &nativePath, std::int64_t limit)
+{
+    const std::string native = nativePath.string();
+    // Looked at before opening, so that a device is not even opened (opening some has effects).
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0)
+        ThrowErrno(errno, native);
+    CheckReadable(st, native, limit);
+    int fd = SysOpen(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         ThrowErrno(errno, native);
-    struct stat st;
+    // Whatever was swapped in meanwhile is what is read, so it is checked again.
     if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
         ThrowErrno(err, native);
     }
-    if (S_ISDIR(st.st_mode)) {
+    try {
+        CheckReadable(st, native, limit);
+    } catch (...) {
         ::close(fd);
-        throw FileError(ErrorAccessDenied);
+        throw;
     }
     std::string bytes;
-    if (S_ISREG(st.st_mode))
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    const std::size_t cap = static_cast<std::size_t>(limit);
+    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), cap) + 1);
+    // Read until the end or past the limit: a file that grew meanwhile, or a kernel file that
+    // claims no size, is stopped there.
     char buffer[64 * 1024];
-    for (;;) {
+    while (bytes.size() <= cap) {
         ssize_t n = SysRead(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
@@ -346,8 +388,20 @@ std::string ReadFileBytes(std::string_view path)
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    if (bytes.size() > cap)
+        ThrowUnreadable(native, ErrorFileTooLarge, "larger than " + LimitText(limit));
     return bytes;
 }
+
+bool IsReadableFile(std::string_view path, std::int64_t limit)
+{
+    if (path.empty() || EndsWithSeparator(path))
+        return false;
+    struct stat st;
+    return ::stat(Native(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit;
+}
+
+std::string ReadFileBytes(std::string_view path, std::int64_t limit) { return ReadRegularFile(Native(path), limit); }
 
 void WriteFileReplacing(std::string_view path, std::string_view bytes)
 {

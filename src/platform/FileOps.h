@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileError.h"
+
 namespace skinwell {
 
 bool FileExists(std::string_view path);      // false for folders and for a name ending in "\"
@@ -45,8 +47,34 @@ bool ResetAttributes(std::string_view path);
 bool SetReadOnly(std::string_view path, bool readOnly);
 std::int64_t FileSize(std::string_view path); // -1 when it is no file
 
-// Reading and writing whole files; failures throw FileError.
-std::string ReadFileBytes(std::string_view path);
+// The most the program reads of each kind of file it reads whole. A file on the user's disk may
+// be anything (a link to /dev/zero, a pipe, a sparse file of terabytes), so no read is unbounded.
+constexpr std::int64_t DescriptorFileLimit = std::int64_t{4} << 20;  // installerinfo.txt
+constexpr std::int64_t SettingsFileLimit = std::int64_t{4} << 20;    // Steam's, Bottles' and Lutris' files
+constexpr std::int64_t PictureFileLimit = std::int64_t{16} << 20;    // thumbnails and previews
+constexpr std::int64_t AircraftCfgFileLimit = std::int64_t{64} << 20; // aircraft.cfg
+
+// A file that is there but that the program does not read: not a regular file (a pipe, a device,
+// a socket) or larger than the limit for its kind. Its text names the file:
+// "\"<path>\" is not a file Skinwell can read: larger than 64 MB."
+class UnreadableFileError : public FileError {
+public:
+    UnreadableFileError(int code, const std::string &text) : FileError(code, text) {}
+};
+
+// Reads a whole regular file of at most `limit` bytes at a native path. A symbolic link is
+// followed to what it names, but only a regular file is opened, and that without blocking, so a
+// pipe or device in the file's place can neither hang the program nor feed it without end; no
+// more than `limit` bytes are read, whatever size the file claims. Failures throw FileError (the
+// Windows text for a missing file, "File access denied" for a folder), UnreadableFileError for the
+// cases above.
+std::string ReadRegularFile(const std::filesystem::path &native, std::int64_t limit);
+
+// Whether a program path names a regular file (through links) of at most `limit` bytes.
+bool IsReadableFile(std::string_view path, std::int64_t limit);
+
+// Reading and writing whole files; failures throw FileError. Reads as ReadRegularFile does.
+std::string ReadFileBytes(std::string_view path, std::int64_t limit = AircraftCfgFileLimit);
 // Writes beside the file and renames over it, keeping the old file's permissions; a read-only
 // target fails with "File access denied" before anything is written; a failed write leaves the
 // old file as it was and removes the new one.

@@ -1,14 +1,14 @@
 #include "platform/WinePrefixes.h"
 
+#include "platform/FileOps.h"
+
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <pwd.h>
-#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -46,19 +46,15 @@ bool IsPrefix(const fs::path &dir)
     return IsDirectory(dir) && (fs::exists(dir / "system.reg", ec) || IsDirectory(dir / "drive_c"));
 }
 
-// A small text file; nullopt when it is not a regular file or cannot be read.
+// A settings file; nullopt when it is not a regular file, is larger than SettingsFileLimit or
+// cannot be read: it is passed over as damaged.
 std::optional<std::string> ReadText(const fs::path &path)
 {
-    if (!IsRegularFile(path))
+    try {
+        return ReadRegularFile(path, SettingsFileLimit);
+    } catch (const FileError &) {
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return text.str();
+    }
 }
 
 // The entries of a folder in name order; folders only or files only.
