@@ -1,8 +1,11 @@
 #include "platform/DirList.h"
+#include "platform/FileError.h"
+#include "platform/FileFault.h"
 
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,47 @@ TEST(DirList, NativeAndDrivePathsAndMissingFolders)
     EXPECT_TRUE(ListDirectory("C:\\missing\\*").empty());
     EXPECT_TRUE(ListDirectory((tmp / "images/a.jpg/*").string()).empty());
     EXPECT_TRUE(ListDirectory((tmp / "images/").string()).empty()); // no pattern, nothing listed
+}
+
+// A folder whose files the caller needs: what cannot be listed fails with the platform's text; a
+// folder without matching entries lists nothing, as the lenient listing does.
+TEST(DirList, ListingThatMustNotFailReportsWhyItFailed)
+{
+    TempDir tmp;
+    tmp.Write("pkg/texture.A/a.bmp", "");
+    tmp.MakeDir("pkg/texture.Empty");
+    const std::string pkg = tmp.Path().string() + "\\pkg\\";
+    EXPECT_EQ(Names(ListDirectoryOrFail(pkg + "TEXTURE.A\\*.*")), (Names_{"a.bmp"}));
+    EXPECT_TRUE(ListDirectoryOrFail(pkg + "texture.Empty\\*.*").empty());
+    EXPECT_TRUE(ListDirectoryOrFail(pkg + "texture.A\\*.jpg").empty());
+
+    struct {
+        const char *what;
+        std::string pattern;
+        int error; // the errno the opendir is failed with; 0: not failed
+        int code;
+    } cases[] = {
+        {"missing folder", pkg + "texture.Gone\\*.*", 0, ErrorPathNotFound},
+        {"a file for a folder", pkg + "texture.A\\a.bmp\\*.*", 0, ErrorPathNotFound},
+        {"no rights", pkg + "texture.A\\*.*", EACCES, ErrorAccessDenied},
+        {"failing device", pkg + "texture.A\\*.*", EIO, 1117},
+    };
+    for (const auto &c : cases) {
+        FileFault fault{.failCall = 0, .error = c.error, .only = "opendir"};
+        SetFileFault(c.error != 0 ? &fault : nullptr);
+        try {
+            ListDirectoryOrFail(c.pattern);
+            ADD_FAILURE() << c.what << ": listed";
+        } catch (const FileError &e) {
+            EXPECT_EQ(e.Code(), c.code) << c.what;
+            EXPECT_EQ(std::string(e.what()), FileErrorText(c.code)) << c.what;
+        }
+        SetFileFault(nullptr);
+        // The lenient listing passes the same failures over.
+        if (c.error == 0) {
+            EXPECT_TRUE(ListDirectory(c.pattern).empty()) << c.what;
+        }
+    }
 }
 
 } // namespace

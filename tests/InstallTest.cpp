@@ -14,6 +14,7 @@
 
 #include "install/Install.h"
 #include "platform/FileError.h"
+#include "platform/FileFault.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -266,6 +267,43 @@ TEST_F(InstallFailureTest, FileErrorsLeaveTheAircraftAsItWas)
         }
         EXPECT_EQ(ReadFile(Product(Fs9) / "aircraft.cfg"), before);
         EXPECT_FALSE(fs::exists(Product(Fs9) / "texture.C"));
+    }
+}
+
+// A package whose texture folder cannot be listed (no rights, a failing device) fails with the
+// platform's text before anything is written: no section without its textures, no empty folder.
+TEST_F(InstallFailureTest, TextureFolderThatCannotBeListedFailsBeforeAnythingIsWritten)
+{
+    for (const SimulatorCase &sim : {Fs9, Fsx}) {
+        MakeProduct(sim);
+        if (sim.simulator == Simulator::FSX)
+            WriteAt(Product(sim) / "texbase" / "base.bmp", "base");
+    }
+    MakePackage("PkgA", {{"fuselage.bmp", "package fuselage"}});
+    const struct {
+        int error;
+        int code;
+    } cases[] = {{EACCES, ErrorAccessDenied}, {EIO, 1117}, {EMFILE, 4}};
+    for (const SimulatorCase &sim : {Fs9, Fsx}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(sim.name) + ", errno " + std::to_string(c.error));
+            const std::map<std::string, std::string> before = TreeOf(Root(sim));
+            FileFault fault{.failCall = 0, .error = c.error, .only = "opendir"};
+            SetFileFault(&fault);
+            try {
+                Install(sim);
+                ADD_FAILURE() << "installed";
+            } catch (const FileError &e) {
+                EXPECT_EQ(e.Code(), c.code);
+                EXPECT_EQ(std::string(e.what()), FileErrorText(c.code));
+            }
+            SetFileFault(nullptr);
+            EXPECT_STREQ(fault.failed, "opendir");
+            EXPECT_EQ(TreeOf(Root(sim)), before);
+        }
+        // Without the fault the same package installs.
+        EXPECT_TRUE(Install(sim));
+        EXPECT_EQ(ReadFile(Product(sim) / "texture.C" / "fuselage.bmp"), "package fuselage");
     }
 }
 

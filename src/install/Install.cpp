@@ -39,10 +39,10 @@ bool IsOneLevelName(std::string_view name)
 
 // Copies every file of a listing into the target folder without overwriting: an existing target
 // stays as it is; any other failure ends the install, naming both files and the reason.
-void CopyListedFiles(std::string_view pattern, std::string_view sourceFolder, std::string_view targetFolder,
-                     InstallRun &run)
+void CopyListedFiles(const std::vector<DirEntry> &listing, std::string_view sourceFolder,
+                     std::string_view targetFolder, InstallRun &run)
 {
-    for (const DirEntry &entry : ListDirectory(pattern)) {
+    for (const DirEntry &entry : listing) {
         if (entry.isDirectory || !IsOneLevelName(entry.name))
             continue;
         const std::string from = Join(sourceFolder, entry.name);
@@ -140,6 +140,11 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
         throw PackageError("The package \"" + std::string(packageFolder) + "\" has the livery folder \"" +
                            state.LiveryFolder + "\", which cannot be a folder of the aircraft");
 
+    // The package's textures are listed before anything is written: a folder that cannot be
+    // listed fails the install, rather than leaving a section with an empty texture folder.
+    const std::string packageTextures = Join(packageFolder, state.LiveryFolder);
+    const std::vector<DirEntry> textures = ListDirectoryOrFail(Join(packageTextures, "*.*"));
+
     const std::string productPath = AircraftRoot(simulator, installPath) + state.ProductFolder;
     TextFileEdit &config = run.Config(productPath + "\\aircraft.cfg");
     InsertedSection inserted = InsertFltsimSection(config.Text(), state.InstallerInfo);
@@ -150,8 +155,7 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
     if (CreateDirectoryLevel(textureFolder))
         run.Created(ResolvePath(textureFolder));
 
-    const std::string packageTextures = Join(packageFolder, state.LiveryFolder);
-    CopyListedFiles(Join(packageTextures, "*.*"), packageTextures, textureFolder, run);
+    CopyListedFiles(textures, packageTextures, textureFolder, run);
 
     if (simulator == Simulator::FSX) {
         // Listed through the lower-case spelling, copied from the AircraftRoot spelling; both reach
@@ -159,7 +163,7 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
         // already in place, so a base bitmap of the same name is not copied over them.
         const std::string texbaseListing =
             std::string(installPath) + "\\simobjects\\airplanes\\" + state.ProductFolder + "\\texbase\\*.bmp";
-        CopyListedFiles(texbaseListing, productPath + "\\texbase", textureFolder, run);
+        CopyListedFiles(ListDirectory(texbaseListing), productPath + "\\texbase", textureFolder, run);
     }
     return true;
 }

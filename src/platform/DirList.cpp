@@ -1,9 +1,12 @@
 #include "platform/DirList.h"
 
 #include "platform/Cp1252.h"
+#include "platform/FileError.h"
+#include "platform/FileFault.h"
 #include "platform/WinPath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -52,7 +55,11 @@ bool WildcardMatch(std::string_view pattern, std::string_view name)
     return GlobMatch(pattern, name);
 }
 
-std::vector<DirEntry> ListDirectory(std::string_view pathWithPattern)
+namespace {
+
+// Lists as ListDirectory does; a folder that cannot be opened or read lists nothing, or throws
+// when `fail` is set.
+std::vector<DirEntry> List(std::string_view pathWithPattern, bool fail)
 {
     std::size_t cut = pathWithPattern.find_last_of("\\/");
     std::string_view folder;
@@ -69,10 +76,23 @@ std::vector<DirEntry> ListDirectory(std::string_view pathWithPattern)
         return entries;
 
     std::string dir = ResolvePath(folder.empty() ? std::string_view(".") : folder).string();
-    DIR *d = ::opendir(dir.c_str());
-    if (!d)
+    // Only the listing that fails goes through the fault seam: the others pass a failure over.
+    DIR *d = fail && FileCallFails("opendir") ? nullptr : ::opendir(dir.c_str());
+    if (!d) {
+        if (fail) // a missing folder is a missing folder of the path, as FindFirstFile has it
+            throw FileError(WinErrorFromErrno(errno, true));
         return entries;
-    while (dirent *e = ::readdir(d)) {
+    }
+    for (;;) {
+        errno = 0;
+        dirent *e = ::readdir(d);
+        if (!e) {
+            const int err = errno;
+            ::closedir(d);
+            if (fail && err != 0)
+                throw FileError(WinErrorFromErrno(err));
+            break;
+        }
         std::string_view native(e->d_name);
         if (native == "." || native == "..")
             continue;
@@ -92,7 +112,6 @@ std::vector<DirEntry> ListDirectory(std::string_view pathWithPattern)
         entry.isSymlink = type == DT_LNK;
         entries.push_back(std::move(entry));
     }
-    ::closedir(d);
     // Linux gives entries in no fixed order; NTFS gives them ascending without regard to case,
     // and the program takes "the last entry listed" in places, so the order matters.
     std::sort(entries.begin(), entries.end(), [](const DirEntry &a, const DirEntry &b) {
@@ -101,5 +120,11 @@ std::vector<DirEntry> ListDirectory(std::string_view pathWithPattern)
     });
     return entries;
 }
+
+} // namespace
+
+std::vector<DirEntry> ListDirectory(std::string_view pathWithPattern) { return List(pathWithPattern, false); }
+
+std::vector<DirEntry> ListDirectoryOrFail(std::string_view pathWithPattern) { return List(pathWithPattern, true); }
 
 } // namespace skinwell

@@ -21,4 +21,9 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // "." and ".." are never returned; a missing folder lists nothing.
 std::vector<DirEntry> ListDirectory(std::string_view pathWithPattern);
 
+// The same listing for a folder whose files the caller must have: a folder that cannot be opened
+// or read (missing, no rights, an I/O error) throws FileError with the platform's text instead of
+// listing nothing. A folder without matching entries lists nothing.
+std::vector<DirEntry> ListDirectoryOrFail(std::string_view pathWithPattern);
+
 } // namespace skinwell

@@ -1,6 +1,7 @@
 #include "platform/FileFault.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace skinwell {
 
@@ -10,6 +11,8 @@ thread_local FileFault *fileFault = nullptr;
 
 bool FailThisCall(FileFault &fault, const char *name)
 {
+    if (fault.only != nullptr && std::strcmp(fault.only, name) != 0)
+        return false;
     if (fault.calls++ != fault.failCall)
         return false;
     fault.failed = name;

@@ -1,9 +1,9 @@
 #pragma once
 // A seam for fault tests: the file operations of this layer count the system calls they make that
 // write, read or change names (open, read, write, copy_file_range, fsync, close, rename, mkdir,
-// unlink, rmdir, chmod, fchmod, futimens, flock) and fail the one a test names with the errno it
-// names, as a full disk or a failing device would. No plan is set in a normal run, and a call then
-// costs the test of one pointer.
+// unlink, rmdir, chmod, fchmod, futimens, flock, and the opendir of a listing whose failure is not
+// passed over) and fail the one a test names with the errno it names, as a full disk or a failing
+// device would. No plan is set in a normal run, and a call then costs the test of one pointer.
 namespace skinwell {
 
 struct FileFault {
@@ -11,6 +11,7 @@ struct FileFault {
     int error = 0;                // the errno it fails with
     long calls = 0;               // the calls counted so far
     const char *failed = nullptr; // the name of the call that was failed, once it was
+    const char *only = nullptr;   // when set, only the calls of this name are counted and failed
 };
 
 // Sets the plan for the calls of the current thread; null ends it.
