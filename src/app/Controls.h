@@ -2,11 +2,15 @@
 // The window's own kinds of control: pictures drawn at their natural size from the top-left
 // corner, clipped, never scaled; and bitmap buttons whose label is part of their face picture.
 #include <QAbstractButton>
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
 namespace skinwell {
+
+// The contrast ratio of two colours by WCAG 2 (1 for equal colours, 21 for black on white).
+double ContrastRatio(const QColor &a, const QColor &b);
 
 // A picture given as a file is decoded the first time it is needed: what the window shows at
 // start is decoded as it is first painted, and the hidden panels' pictures not at all.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <utility>
 #include <vector>
 #include <algorithm>
+#include <climits>
 
 #include "app/Controls.h"
 #include "app/Dialogs.h"
@@ -99,15 +101,48 @@ public:
     }
 };
 
-// Labels on the window grow with their text, as the Windows program's labels do (AutoSize): a
-// text longer than the design box widens the label to the right instead of being cut off. Qt
-// tells a parent's layout synchronously whenever a label's text changes, so a layout that places
-// nothing and only widens its labels catches every new text, also during a long transfer that
+// The system's window colour as the window uses it: the face of the combo boxes, their lists and
+// the path field under olive text, and the text on the olive progress panel. The desktop's own
+// colour serves while olive keeps on it at least the contrast of olive on the panel face; under a
+// dark scheme it would not, and the usual scheme's white takes its place, so the window keeps its
+// own light look whatever the desktop's palette is.
+QColor WindowColour(const QColor &desktopBase)
+{
+    if (ContrastRatio(desktopBase, Olive) >= ContrastRatio(PanelFace, Olive))
+        return desktopBase;
+    return QColor(Qt::white);
+}
+
+// The box that shows a label's whole text where it stands: the lines as laid out, and the ink of
+// each line, whose descenders or overhanging last letter can reach past the line's own box.
+QSize TextBox(const QLabel *label)
+{
+    const QSize hint = label->sizeHint();
+    const QFontMetrics metrics(label->font());
+    const QStringList lines = label->text().split('\n');
+    const int step = lines.size() > 1 ? (hint.height() - metrics.height()) / int(lines.size() - 1) : 0;
+    int width = hint.width(), height = hint.height();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRect ink = metrics.boundingRect(lines[i]);
+        width = std::max({width, metrics.horizontalAdvance(lines[i]), ink.right() + 1});
+        height = std::max(height, int(i) * step + metrics.ascent() + ink.bottom() + 1);
+    }
+    return {width, height};
+}
+
+// Labels on the window size themselves to their text, as the Windows program's labels do
+// (AutoSize): a text larger than the design box (a longer text, a font with deeper descenders or
+// wider letters than Bookman Old Style) grows the label to the right and downwards, its corner
+// staying where the design puts it; the box never gets smaller than the design's. A label that
+// would then reach past its panel's edge moves left just as far as it must, so that its text stays
+// whole on the panel (the transfer figures). The check box's text grows in the same way.
+// Qt tells a parent's layout synchronously whenever a label's text changes, so a layout that places
+// nothing and only sizes its labels catches every new text, also during a long transfer that
 // repaints without returning to the event loop.
 class GrowingLabels : public QLayout {
 public:
     explicit GrowingLabels(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-    void Add(QLabel *label) { labels_.push_back({label, label->size()}); }
+    void Add(QWidget *widget) { items_.push_back({widget, widget->geometry()}); }
 
     void invalidate() override
     {
@@ -129,14 +164,19 @@ public:
 private:
     void Grow()
     {
-        for (const auto &[label, design] : labels_) {
-            // Only the width grows: the design height already holds one line of the font.
-            QSize size(std::max(design.width(), label->sizeHint().width()), design.height());
-            if (label->size() != size)
-                label->resize(size);
+        const QWidget *panel = parentWidget();
+        const int right = panel ? panel->contentsRect().right() + 1 : INT_MAX;
+        for (const auto &[widget, design] : items_) {
+            const auto *label = qobject_cast<const QLabel *>(widget);
+            const QSize text = label ? TextBox(label) : widget->sizeHint();
+            QRect box(design.topLeft(), design.size().expandedTo(text));
+            if (box.right() + 1 > right)
+                box.moveLeft(std::max(0, right - box.width()));
+            if (widget->geometry() != box)
+                widget->setGeometry(box);
         }
     }
-    std::vector<std::pair<QLabel *, QSize>> labels_;
+    std::vector<std::pair<QWidget *, QRect>> items_;
 };
 
 QString Art(const QString &name) { return ":/art/" + name; }
@@ -227,7 +267,7 @@ void TForm1::BuildControls()
     setFixedSize(700, 500);
     move(192, 114);
 
-    const QColor windowColour = palette().color(QPalette::Base); // the system's window colour
+    const QColor windowColour = WindowColour(palette().color(QPalette::Base)); // the system's window colour
     const QString windowColourName = windowColour.name();
 
     auto place = [](QWidget *widget, const char *name, int left, int top, int width, int height) {
@@ -392,8 +432,15 @@ void TForm1::BuildControls()
         ProgressBar->setPalette(palette);
     }
     Label9 = label(p3, "Label9", 416, 168, 53, 20, "Label9", PanelFont(16, false), windowColour);
-    // The download writes its figures here; they are longer than the placeholder.
-    (new GrowingLabels(p3))->Add(Label9);
+    // Every label shows its whole text; the download writes its figures into Label9, longer than
+    // the placeholder.
+    for (QFrame *frame : {p4, p1, p2, p3}) {
+        auto *growing = new GrowingLabels(frame);
+        for (QObject *child : frame->children())
+            if (qobject_cast<QLabel *>(child) || child == sl1)
+                growing->Add(static_cast<QWidget *>(child));
+        growing->activate();
+    }
     p3->hide();
     p2->hide();
 

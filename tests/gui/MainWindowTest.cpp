@@ -424,7 +424,15 @@ private slots:
         QWidget *widget = form->findChild<QWidget *>(name);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget()->objectName(), parent);
-        QCOMPARE(widget->geometry(), box);
+        if (qobject_cast<QLabel *>(widget) || widget == form->sl1) {
+            // Labels and the check box size themselves to their text from the design's corner,
+            // never smaller than the design box (the looks test checks that the text is whole).
+            QCOMPARE(widget->pos(), box.topLeft());
+            QVERIFY2(widget->width() >= box.width() && widget->height() >= box.height(),
+                     qPrintable(QString("%1 x %2").arg(widget->width()).arg(widget->height())));
+        } else {
+            QCOMPARE(widget->geometry(), box);
+        }
         if (!accessible.isEmpty())
             QCOMPARE(AccessibleName(widget), accessible);
     }
@@ -656,13 +664,19 @@ private slots:
         form->Label9->setText("0.00 MB/16.00 MB");
         form->p3->show();
         QVERIFY(form->Label9->width() >= form->Label9->sizeHint().width());
+        QCOMPARE(form->Label9->pos(), QPoint(416, 168));
+        // A figure too wide to fit from the design corner moves left, staying whole on the panel.
         form->Label9->setText("12.75 MB/160.00 MB");
         QVERIFY(form->Label9->width() > 53);
         QVERIFY(form->Label9->width() >= form->Label9->sizeHint().width());
-        QCOMPARE(form->Label9->pos(), QPoint(416, 168));
-        // Never smaller than its design box.
+        QCOMPARE(form->Label9->y(), 168);
+        QVERIFY(form->Label9->x() <= 416);
+        QVERIFY(form->p3->contentsRect().contains(form->Label9->geometry()));
+        // Never smaller than its design box, and back at its corner.
         form->Label9->setText("1");
-        QCOMPARE(form->Label9->size(), QSize(53, 20));
+        QCOMPARE(form->Label9->pos(), QPoint(416, 168));
+        QCOMPARE(form->Label9->width(), 53);
+        QVERIFY(form->Label9->height() >= 20);
     }
 
     void realBoxes_data()
