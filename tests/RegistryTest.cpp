@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using namespace skinwell;
 using skinwell::test::FixturePath;
@@ -321,6 +325,138 @@ TEST(RegistryView, FirstPrefixHoldingTheValueAnswers)
     const RegistryView none({}, {{kFs9Key}, {}});
     EXPECT_FALSE(none.KeyExists(Hive::LocalMachine, kFs9Key));
     EXPECT_EQ(none.ReadString(Hive::LocalMachine, kFs9Key, "exe path"), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// A file the user's disk may hold in a prefix's place of system.reg, and whether the simulator
+// keys are read from it.
+struct HostileRegistry {
+    const char *name;
+    std::function<void(const fs::path &)> make;
+    bool readable; // the keys of the fixture are found
+};
+
+void PrintTo(const HostileRegistry &c, std::ostream *os) { *os << c.name; }
+
+std::string FixtureBody() { return FixtureText().substr(FixtureText().find('\n') + 1); }
+
+void WriteText(const fs::path &file, const std::string &text)
+{
+    std::FILE *out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), out), text.size());
+    std::fclose(out);
+}
+
+// A value of many continuation lines, as Wine writes a long REG_EXPAND_SZ stored as bytes.
+std::string LongHexValue(std::size_t units, std::string &expected)
+{
+    std::string line = "\"Long\"=hex(2):";
+    std::string text;
+    for (std::size_t i = 0; i < units; ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        expected += c;
+        char pair[8];
+        std::snprintf(pair, sizeof pair, "%02x,00,", static_cast<unsigned char>(c));
+        line += pair;
+        if (line.size() > 76) {
+            text += line + "\\\n  ";
+            line.clear();
+        }
+    }
+    return text + line + "00,00\n";
+}
+
+class HostileRegistries : public ::testing::TestWithParam<HostileRegistry> {};
+
+// Whatever the lines hold, reading costs one pass over the file (the quadratic cases of old took
+// minutes, the unbounded ones all memory); a file that is damage as a whole gives no keys.
+TEST_P(HostileRegistries, ReadInOnePassOrPassedOverAsDamaged)
+{
+    const HostileRegistry &c = GetParam();
+    TempDir tmp;
+    const fs::path file = tmp / "system.reg";
+    c.make(file);
+    const Registry reg(file, Hive::LocalMachine, {kFs9Key, kFsxKey});
+    EXPECT_EQ(reg.KeyExists(kFs9Key), c.readable);
+    EXPECT_EQ(reg.ReadString(kFsxKey, "SetupPath").has_value(), c.readable);
+    if (c.readable)
+        EXPECT_EQ(reg.ReadString(kFs9Key, "exe path"), "C:\\Program Files (x86)\\Microsoft Games\\Flight Simulator 9");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileRegistries,
+    ::testing::Values(
+        // Key lines whose names never close: each is judged on its own line alone.
+        HostileRegistry{"unclosed-key-lines",
+                        [](const fs::path &f) {
+                            std::string junk;
+                            for (int i = 0; i < 150 * 1024; ++i)
+                                junk += "[\\\n";
+                            std::string text = FixtureText();
+                            WriteText(f, text.insert(text.find("[Software"), junk));
+                        },
+                        true},
+        HostileRegistry{"unclosed-key-lines-with-bytes-to-decode",
+                        [](const fs::path &f) {
+                            std::string junk;
+                            for (int i = 0; i < 150 * 1024; ++i)
+                                junk += "[\\x\xe9\n";
+                            WriteText(f, FixtureText() + junk);
+                        },
+                        true},
+        HostileRegistry{"a-300-KB-line-between-the-keys",
+                        [](const fs::path &f) {
+                            std::string body = FixtureBody();
+                            body.insert(body.find("[Software\\\\Test"),
+                                        "[Software\\\\Other]\n\"big\"=\"" + std::string(300 * 1024, 'x') + "\"\n\n");
+                            WriteText(f, "WINE REGISTRY Version 2\n" + body);
+                        },
+                        true},
+        HostileRegistry{"millions-of-empty-lines",
+                        [](const fs::path &f) {
+                            WriteText(f, "WINE REGISTRY Version 2\n" + std::string(8 << 20, '\n') + FixtureBody());
+                        },
+                        true},
+        HostileRegistry{"a-long-value-over-many-pieces",
+                        [](const fs::path &f) {
+                            std::string expected;
+                            const std::string value = LongHexValue(200 * 1024, expected);
+                            std::string text = FixtureText();
+                            const std::size_t at = text.find("\"SetupPath\"");
+                            WriteText(f, text.insert(at, value));
+                        },
+                        true},
+        HostileRegistry{"header-and-no-line-break",
+                        [](const fs::path &f) {
+                            WriteText(f, "WINE REGISTRY Version 2\n#arch=win64");
+                            fs::resize_file(f, std::uintmax_t{100} << 30); // sparse
+                        },
+                        false},
+        HostileRegistry{"a-line-over-the-bound",
+                        [](const fs::path &f) {
+                            WriteText(f, FixtureText() + "[Software\\\\X]\n\"a\"=\"" + std::string(3 << 20, 'x') +
+                                             "\"\n");
+                        },
+                        false},
+        HostileRegistry{"kernel-file", [](const fs::path &f) { fs::create_symlink("/proc/self/pagemap", f); },
+                        false},
+        HostileRegistry{"fifo", [](const fs::path &f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, false},
+        HostileRegistry{"link-to-dev-zero", [](const fs::path &f) { fs::create_symlink("/dev/zero", f); },
+                        false}));
+
+TEST(Registry, ALongValueOverManyPiecesReadsWhole)
+{
+    TempDir tmp;
+    std::string expected;
+    std::string text = FixtureText();
+    text.insert(text.find("\"SetupPath\""), LongHexValue(200 * 1024, expected));
+    const fs::path file = tmp.Write("system.reg", text);
+    for (const Registry &reg : {Registry(file), Registry(file, Hive::LocalMachine, {kFsxKey}), Registry::FromText(text)})
+        EXPECT_EQ(reg.ReadString(kFsxKey, "long"), expected);
 }
 
 } // namespace

@@ -168,55 +168,13 @@ bool StartsWith(std::string_view s, std::size_t pos, std::string_view prefix)
     return s.substr(pos, prefix.size()) == prefix;
 }
 
-// "hex:" and "hex(N):" data: bytes "xx," that may go on over lines ending in "\".
-bool ParseHexBytes(const std::vector<std::string_view> &lines, std::size_t &lineIndex, std::size_t pos,
-                   std::string &bytes)
-{
-    std::string_view s = lines[lineIndex];
-    for (;;) {
-        while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t'))
-            ++pos;
-        if (pos >= s.size())
-            return true;
-        if (s[pos] == '\\') {
-            if (!OnlyBlanks(s, pos + 1) || lineIndex + 1 >= lines.size())
-                return false; // a continuation with nothing after it: the file was cut short
-            s = lines[++lineIndex];
-            pos = 0;
-            continue;
-        }
-        int hi = HexDigit(s[pos]);
-        int lo = pos + 1 < s.size() ? HexDigit(s[pos + 1]) : -1;
-        if (hi < 0 || lo < 0)
-            return false;
-        bytes += static_cast<char>(hi * 16 + lo);
-        pos += 2;
-        if (pos < s.size() && s[pos] == ',')
-            ++pos;
-        else if (pos < s.size() && s[pos] != '\\' && s[pos] != ' ' && s[pos] != '\t')
-            return false;
-    }
-}
-
 constexpr std::string_view Header = "WINE REGISTRY Version 2";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// The longest line read: Wine wraps long binary values over lines of some eighty characters, and
+// strings are paths and names.
+constexpr std::size_t MaxLineBytes = 1 << 20;
 
-std::vector<std::string_view> SplitLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A key name the program asks for, in the form Wine writes it between the brackets of a key line:
 // each "\" doubled, letters in either case. Only names of printable ASCII without brackets are
@@ -304,12 +262,212 @@ enum class Match { No, Key, Below, Decode };
 
 } // namespace
 
+// Parses the lines of the prolog before the first key and of the sections read, one line at a
+// time as they come, so that memory holds what is kept and no more: blank lines, comments and
+// values of other types cost nothing, however many there are.
+class Registry::Parser {
+public:
+    explicit Parser(Registry &registry) : reg_(registry) {}
+
+    // A new block: the prolog, or a section whose first line is its key line.
+    void Begin(bool section)
+    {
+        section_ = section;
+        current_ = nullptr;
+        continuing_ = false;
+    }
+    // Whole lines, each ending with "\n". False at a damaged line.
+    bool Lines(std::string_view text)
+    {
+        if (std::memchr(text.data(), '\0', text.size()))
+            return false; // not text at all
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string_view::npos)
+                end = text.size();
+            std::string_view line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (!Line(line))
+                return false;
+            start = end + 1;
+        }
+        return true;
+    }
+    // Whether the block ended whole: no value waits for a line to continue on.
+    bool End()
+    {
+        const bool whole = !continuing_;
+        continuing_ = false;
+        bytes_ = std::string();
+        return whole;
+    }
+
+private:
+    Registry &reg_;
+    bool section_ = false;
+    Values *current_ = nullptr;
+    // A "hex:" value whose line ended in "\": its next line goes on with its bytes.
+    bool continuing_ = false;
+    std::string name_;     // lower-cased
+    bool string_ = false;  // a string stored as bytes, whose bytes are kept
+    std::string bytes_;
+
+    bool Line(std::string_view line)
+    {
+        if (continuing_)
+            return HexBytes(line, 0);
+        std::size_t pos = 0;
+        while (pos < line.size() && IsBlank(line[pos]))
+            ++pos;
+        if (pos == line.size() || line[pos] == ';')
+            return true;
+        if (line[pos] == '#') {
+            // Wine writes the prefix's architecture once, before the first key; #time, #class,
+            // #link and other metadata carry nothing the lookups use.
+            if (!section_ && StartsWith(line, pos, "#arch="))
+                reg_.win64_ = line.substr(pos + 6) == "win64";
+            return true;
+        }
+        if (line[pos] == '[') {
+            if (!section_ || current_)
+                return false; // a key line is found as the start of a section only
+            std::u16string name;
+            ++pos;
+            if (!ParseEscaped(line, pos, ']', name))
+                return false;
+            while (pos < line.size() && line[pos] == ' ')
+                ++pos;
+            while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9')
+                ++pos;
+            if (!OnlyBlanks(line, pos))
+                return false;
+            std::string key = Lower(ToProgram(name));
+            // Wine leaves out keys that only hold other keys; they exist all the same.
+            for (std::size_t cut = key.find('\\'); cut != std::string::npos; cut = key.find('\\', cut + 1))
+                reg_.keys_.try_emplace(key.substr(0, cut));
+            current_ = &reg_.keys_[key];
+            return true;
+        }
+        if (!current_ || (line[pos] != '"' && line[pos] != '@'))
+            return false;
+
+        std::string valueName;
+        if (line[pos] == '@') {
+            ++pos;
+        } else {
+            std::u16string name;
+            ++pos;
+            if (!ParseEscaped(line, pos, '"', name))
+                return false;
+            valueName = ToProgram(name);
+        }
+        if (pos >= line.size() || line[pos] != '=')
+            return false;
+        ++pos;
+
+        Value value;
+        if (StartsWith(line, pos, "\"") || StartsWith(line, pos, "str(")) {
+            if (line[pos] == 's') {
+                std::size_t close = line.find("):\"", pos);
+                if (close == std::string_view::npos)
+                    return false;
+                std::string_view type = line.substr(pos + 4, close - pos - 4);
+                // REG_SZ and REG_EXPAND_SZ read as strings; str(7) is a REG_MULTI_SZ.
+                value.isString = type == "1" || type == "2";
+                if (type.empty() || type.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+                    return false;
+                pos = close + 2;
+            } else {
+                value.isString = true;
+            }
+            std::u16string data;
+            ++pos;
+            if (!ParseEscaped(line, pos, '"', data) || !OnlyBlanks(line, pos))
+                return false;
+            value.text = ToProgram(data);
+        } else if (StartsWith(line, pos, "dword:")) {
+            std::string_view digits = line.substr(pos + 6);
+            while (!digits.empty() && IsBlank(digits.back()))
+                digits.remove_suffix(1);
+            if (digits.empty() || digits.size() > 8 ||
+                digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+                return false;
+        } else if (StartsWith(line, pos, "hex")) {
+            pos += 3;
+            std::string_view type;
+            if (StartsWith(line, pos, "(")) {
+                std::size_t close = line.find(')', pos);
+                if (close == std::string_view::npos)
+                    return false;
+                type = line.substr(pos + 1, close - pos - 1);
+                if (type.empty() || type.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+                    return false;
+                pos = close + 1;
+            }
+            if (!StartsWith(line, pos, ":"))
+                return false;
+            name_ = Lower(valueName);
+            string_ = type == "1" || type == "2";
+            bytes_.clear();
+            return HexBytes(line, pos + 1);
+        } else {
+            return false;
+        }
+        (*current_)[Lower(valueName)] = std::move(value);
+        return true;
+    }
+
+    // "hex:" and "hex(N):" data: bytes "xx," that may go on over lines ending in "\". The value is
+    // stored once its last line is read.
+    bool HexBytes(std::string_view s, std::size_t pos)
+    {
+        continuing_ = false;
+        for (;;) {
+            while (pos < s.size() && IsBlank(s[pos]))
+                ++pos;
+            if (pos >= s.size())
+                break;
+            if (s[pos] == '\\') {
+                if (!OnlyBlanks(s, pos + 1))
+                    return false;
+                continuing_ = true; // a continuation that never comes: the file was cut short
+                return true;
+            }
+            int hi = HexDigit(s[pos]);
+            int lo = pos + 1 < s.size() ? HexDigit(s[pos + 1]) : -1;
+            if (hi < 0 || lo < 0)
+                return false;
+            if (string_)
+                bytes_ += static_cast<char>(hi * 16 + lo);
+            pos += 2;
+            if (pos < s.size() && s[pos] == ',')
+                ++pos;
+            else if (pos < s.size() && s[pos] != '\\' && !IsBlank(s[pos]))
+                return false;
+        }
+        Value value;
+        // A string stored as raw bytes: UTF-16 little-endian.
+        value.isString = string_;
+        if (string_) {
+            std::u16string units;
+            for (std::size_t b = 0; b + 1 < bytes_.size(); b += 2)
+                units += static_cast<char16_t>(static_cast<unsigned char>(bytes_[b]) |
+                                               (static_cast<unsigned char>(bytes_[b + 1]) << 8));
+            value.text = ToProgram(units);
+        }
+        bytes_.clear();
+        (*current_)[name_] = std::move(value);
+        return true;
+    }
+};
+
 // Reads a registry file in pieces of whole lines: finds the key lines by their "[" at the start of
 // a line, and parses only the prolog before the first key and the sections of the keys wanted
 // (every section when no key is named).
 class Registry::Reader {
 public:
-    explicit Reader(Registry &registry) : reg_(registry) {}
+    explicit Reader(Registry &registry) : reg_(registry), parser_(registry) { parser_.Begin(false); }
 
     // Whole lines, the last one ending with "\n". False once the file has shown itself damaged.
     bool Lines(std::string_view region)
@@ -336,15 +494,15 @@ public:
             std::size_t bracket = 0;
             const std::size_t start = NextKeyLine(region, search, bracket);
             const std::size_t end = start == std::string_view::npos ? region.size() : start;
-            if (inProlog_)
-                prolog_.append(region.substr(pos, end - pos));
-            else if (collecting_)
-                section_.append(region.substr(pos, end - pos));
+            if ((inProlog_ || collecting_) && !parser_.Lines(region.substr(pos, end - pos)))
+                return false;
             if (start == std::string_view::npos)
                 return true;
             if ((inProlog_ || collecting_) && !EndBlock())
                 return false;
             collecting_ = Wanted(region, bracket);
+            if (collecting_)
+                parser_.Begin(true);
             pos = start;
             search = bracket + 1;
         }
@@ -365,11 +523,10 @@ public:
 
 private:
     Registry &reg_;
+    Parser parser_;
     bool header_ = false;
     bool inProlog_ = true;
     bool collecting_ = false;
-    std::string prolog_;
-    std::string section_;
     std::string lastLine_;
     std::vector<Needle> needles_;
     std::vector<std::size_t> shared_; // bytes each needle's written form shares with the first one's
@@ -440,14 +597,13 @@ private:
         return std::string_view::npos;
     }
 
-    // Parses what was collected before a key line (or the end): the prolog once, then each
-    // wanted section.
+    // Ends the block parsed before a key line (or the end): the prolog once, then each wanted
+    // section.
     bool EndBlock()
     {
         bool ok = true;
         if (inProlog_) {
-            ok = reg_.ParseBlock(prolog_, false);
-            prolog_ = std::string();
+            ok = parser_.End();
             inProlog_ = false;
             for (const std::string &key : reg_.wanted_)
                 needles_.push_back(MakeNeedle(reg_.MapKey(key)));
@@ -461,8 +617,7 @@ private:
             if (!shared_.empty())
                 common_ = *std::min_element(shared_.begin(), shared_.end());
         } else if (collecting_) {
-            ok = reg_.ParseBlock(section_, true);
-            section_.clear();
+            ok = parser_.End();
         }
         collecting_ = false;
         return ok;
@@ -501,9 +656,13 @@ private:
         }
         if (!decode)
             return wanted;
+        // Only the key line itself: a name that never closes is no reason to search the lines after it.
+        const void *lineEnd = std::memchr(region.data() + bracket, '\n', region.size() - bracket);
+        const std::string_view line = region.substr(
+            0, lineEnd ? static_cast<std::size_t>(static_cast<const char *>(lineEnd) - region.data()) : region.size());
         std::size_t pos = bracket + 1;
         std::u16string units;
-        if (!ParseEscaped(region, pos, ']', units))
+        if (!ParseEscaped(line, pos, ']', units))
             return wanted; // not a key line that can name anything; only a wanted section could fail on it
         const std::string key = Lower(ToProgram(units));
         for (const Needle &needle : needles_) {
@@ -544,8 +703,15 @@ Registry::Registry(const std::filesystem::path &file, Hive hive, std::vector<std
     Reader reader(*this);
     bool ok = true;
     for (;;) {
-        if (filled == buffer.size())
-            buffer.resize(buffer.size() * 2); // a line longer than the buffer
+        if (filled == buffer.size()) {
+            // A line longer than the buffer grows it, up to a bound: no registry line Wine writes
+            // comes near it, so a longer one (or a file of no line breaks) is damage.
+            if (buffer.size() >= MaxLineBytes) {
+                ok = false;
+                break;
+            }
+            buffer.resize(buffer.size() * 2);
+        }
         const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
         if (n < 0 && errno == EINTR)
             continue;
@@ -586,124 +752,6 @@ void Registry::Clear()
 {
     keys_.clear();
     win64_ = false;
-}
-
-bool Registry::ParseBlock(std::string_view text, bool section)
-{
-    if (std::memchr(text.data(), '\0', text.size()))
-        return false; // not text at all
-    const std::vector<std::string_view> lines = SplitLines(text);
-    Values *current = nullptr;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        std::size_t pos = 0;
-        while (pos < line.size() && IsBlank(line[pos]))
-            ++pos;
-        if (pos == line.size() || line[pos] == ';')
-            continue;
-        if (line[pos] == '#') {
-            // Wine writes the prefix's architecture once, before the first key; #time, #class,
-            // #link and other metadata carry nothing the lookups use.
-            if (!section && StartsWith(line, pos, "#arch="))
-                win64_ = line.substr(pos + 6) == "win64";
-            continue;
-        }
-        if (line[pos] == '[') {
-            if (!section || current)
-                return false; // a key line is found as the start of a section only
-            std::u16string name;
-            ++pos;
-            if (!ParseEscaped(line, pos, ']', name))
-                return false;
-            while (pos < line.size() && line[pos] == ' ')
-                ++pos;
-            while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9')
-                ++pos;
-            if (!OnlyBlanks(line, pos))
-                return false;
-            std::string key = Lower(ToProgram(name));
-            // Wine leaves out keys that only hold other keys; they exist all the same.
-            for (std::size_t cut = key.find('\\'); cut != std::string::npos; cut = key.find('\\', cut + 1))
-                keys_.try_emplace(key.substr(0, cut));
-            current = &keys_[key];
-            continue;
-        }
-        if (!current || (line[pos] != '"' && line[pos] != '@'))
-            return false;
-
-        std::string valueName;
-        if (line[pos] == '@') {
-            ++pos;
-        } else {
-            std::u16string name;
-            ++pos;
-            if (!ParseEscaped(line, pos, '"', name))
-                return false;
-            valueName = ToProgram(name);
-        }
-        if (pos >= line.size() || line[pos] != '=')
-            return false;
-        ++pos;
-
-        Value value;
-        if (StartsWith(line, pos, "\"") || StartsWith(line, pos, "str(")) {
-            if (line[pos] == 's') {
-                std::size_t close = line.find("):\"", pos);
-                if (close == std::string_view::npos)
-                    return false;
-                std::string_view type = line.substr(pos + 4, close - pos - 4);
-                // REG_SZ and REG_EXPAND_SZ read as strings; str(7) is a REG_MULTI_SZ.
-                value.isString = type == "1" || type == "2";
-                if (type.empty() || type.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
-                    return false;
-                pos = close + 2;
-            } else {
-                value.isString = true;
-            }
-            std::u16string data;
-            ++pos;
-            if (!ParseEscaped(line, pos, '"', data) || !OnlyBlanks(line, pos))
-                return false;
-            value.text = ToProgram(data);
-        } else if (StartsWith(line, pos, "dword:")) {
-            std::string_view digits = line.substr(pos + 6);
-            while (!digits.empty() && IsBlank(digits.back()))
-                digits.remove_suffix(1);
-            if (digits.empty() || digits.size() > 8 ||
-                digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
-                return false;
-        } else if (StartsWith(line, pos, "hex")) {
-            pos += 3;
-            std::string_view type;
-            if (StartsWith(line, pos, "(")) {
-                std::size_t close = line.find(')', pos);
-                if (close == std::string_view::npos)
-                    return false;
-                type = line.substr(pos + 1, close - pos - 1);
-                if (type.empty() || type.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
-                    return false;
-                pos = close + 1;
-            }
-            if (!StartsWith(line, pos, ":"))
-                return false;
-            std::string bytes;
-            if (!ParseHexBytes(lines, i, pos + 1, bytes))
-                return false;
-            // A string stored as raw bytes: UTF-16 little-endian.
-            value.isString = type == "1" || type == "2";
-            if (value.isString) {
-                std::u16string units;
-                for (std::size_t b = 0; b + 1 < bytes.size(); b += 2)
-                    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[b]) |
-                                                   (static_cast<unsigned char>(bytes[b + 1]) << 8));
-                value.text = ToProgram(units);
-            }
-        } else {
-            return false;
-        }
-        (*current)[Lower(valueName)] = std::move(value);
-    }
-    return true;
 }
 
 std::string Registry::MapKey(std::string_view key) const

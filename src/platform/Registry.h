@@ -49,6 +49,7 @@ public:
 private:
     Registry(Hive hive, std::vector<std::string> keys);
     class Reader;
+    class Parser; // the lines of the prolog and of the sections read
     struct Value {
         bool isString = false;
         std::string text;
@@ -61,9 +62,6 @@ private:
     bool redirect_ = true; // HKLM's 32-bit view
     std::string MapKey(std::string_view key) const;
     const Values *Find(std::string_view key) const;
-    // Parses the prolog before the first key, or one section (its key line and the lines up to the
-    // next key line). False when a line is damaged.
-    bool ParseBlock(std::string_view text, bool section);
     void Clear();
 };
 
