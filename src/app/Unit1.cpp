@@ -244,6 +244,7 @@ TForm1::TForm1(const FormOptions &options, QWidget *parent)
     step([&] { winePrefixes_ = options.winePrefixes.empty() ? FindWinePrefixes() : options.winePrefixes; });
     if (step([this] {
             BuildControls();
+            AcceptDroppedFiles();
             ConnectHandlers();
         }))
         FormCreate();

@@ -2,7 +2,6 @@
 // The main window: its controls, the program-wide strings and every handler.
 // The handlers are spread over Unit1*.cpp by panel; each reads its controls, calls the core in
 // order and fills the controls.
-#include <QLockFile>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -11,10 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/SingleInstance.h"
 #include "install/Simulator.h"
 #include "packages/Package.h"
+#include "platform/InstanceLock.h"
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -97,6 +101,12 @@ public:
     void cb6Change();
     // Unit1Download.cpp
     void BitBtn8Click();
+    // Unit1BringIn.cpp: livery zips and package folders dropped on the window or given to the
+    // command (native paths) are brought into downloads; the install panel shows them.
+    void BringInFiles(const std::vector<std::filesystem::path> &files);
+    // A second start in the working folder: the window comes to the front and the start's files
+    // are brought in once the handler running now (if any) has ended. Returns at once.
+    void SecondStart(const QByteArray &startupId, const std::vector<std::filesystem::path> &files);
 
     // Shared by the handlers.
     Simulator ChosenSimulator() const;     // the index of cb2
@@ -125,8 +135,14 @@ public:
     // Gives false when the body failed.
     bool RunHandler(const std::function<void()> &body);
 
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
     void BuildControls();
+    void AcceptDroppedFiles();
     void ConnectHandlers();
     void DetectAtStart();
     // Drive letters from now on name the drives of the prefix that answered the simulator's
@@ -138,21 +154,29 @@ private:
     std::vector<std::filesystem::path> winePrefixes_;
     Dialogs *dialogs_ = nullptr;
     std::unique_ptr<Dialogs> ownDialogs_;
+    bool bringingIn_ = false;
+    std::vector<std::vector<std::filesystem::path>> pendingBringIns_;
 };
 
 // The working folder's lock file, beside downloads, temp and images while the program runs.
 extern const char *const WorkingFolderLockName;
 
-// A started program: the main window, and the lock that makes it the one Skinwell of its
-// working folder (released when the program ends).
+// A started program: the main window, the lock that makes it the one Skinwell of its working
+// folder and the socket through which a second start reaches it (both released when the
+// program ends).
 struct StartedProgram {
-    std::unique_ptr<QLockFile> workingFolderLock;
+    std::unique_ptr<InstanceLock> workingFolderLock;
+    std::unique_ptr<InstanceServer> instanceServer;
     std::unique_ptr<TForm1> form;
+    bool handedOver = false; // another Skinwell runs here and took the start: its window came up
 };
 
-// The start of the program: when another Skinwell runs in the working folder, a plain message
-// names the folder and there is no window (form is null); otherwise the folder is locked and the
-// main window made (FormCreate runs), not yet shown.
-StartedProgram StartSkinwell(const FormOptions &options = {});
+// The start of the program with the files it was given (native paths). When another Skinwell
+// runs in the working folder, the files and the startup id go to it and its window comes to the
+// front (handedOver); when it cannot be reached, a plain message names the folder. In both cases
+// there is no window (form is null). Otherwise the folder is locked and the main window made
+// (FormCreate runs), not yet shown; the files are brought in once the event loop runs.
+StartedProgram StartSkinwell(const FormOptions &options = {}, const std::vector<std::filesystem::path> &files = {},
+                             const QByteArray &startupId = {});
 
 } // namespace skinwell

@@ -1,37 +1,59 @@
 // The program's start: one Skinwell per working folder, then the main window.
-#include <QDir>
-#include <QLockFile>
-
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "platform/ErrorText.h"
+#include "platform/InstanceLock.h"
 #include "platform/WinPath.h"
+
+#include <QTimer>
 
 namespace skinwell {
 
-const char *const WorkingFolderLockName = ".skinwell.lock";
+const char *const WorkingFolderLockName = InstanceLockFileName;
 
-StartedProgram StartSkinwell(const FormOptions &options)
+StartedProgram StartSkinwell(const FormOptions &options, const std::vector<std::filesystem::path> &files,
+                             const QByteArray &startupId)
 {
     StartedProgram program;
     // Two programs in one working folder would share temp, and the one that starts a download
-    // empties it under the other's. QLockFile writes the holder's process id into the file and
-    // takes one left behind by a process that no longer runs (a crash) as stale.
-    auto lock = std::make_unique<QLockFile>(QDir::current().filePath(WorkingFolderLockName));
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError) {
-            MessageBoxDialogs boxes;
-            Dialogs *dialogs = options.dialogs ? options.dialogs : &boxes;
-            dialogs->ShowMessage(nullptr, ProgramToQt(ProgramTitle(ExeFileName())),
-                                 ProgramToQt("Skinwell is already running in " + CurrentDirectory() + "."));
+    // empties it under the other's.
+    auto lock = std::make_unique<InstanceLock>(std::filesystem::path());
+    if (lock->GetState() == InstanceLock::State::HeldElsewhere) {
+        StartRequest request;
+        request.startupId = startupId;
+        for (const std::filesystem::path &file : files)
+            request.files.push_back(QByteArray::fromStdString(std::filesystem::absolute(file).string()));
+        if (HandToRunningInstance(lock->Device(), lock->Inode(), request)) {
+            program.handedOver = true;
             return program;
         }
-        // A folder the program may not write in holds no lock; nothing can be downloaded into
-        // its temp either, so there is nothing to share.
-        lock.reset();
+        MessageBoxDialogs boxes;
+        Dialogs *dialogs = options.dialogs ? options.dialogs : &boxes;
+        dialogs->ShowMessage(nullptr, ProgramToQt(ProgramTitle(ExeFileName())),
+                             ProgramToQt("Skinwell is already running in " + CurrentDirectory() + "."));
+        return program;
     }
-    program.workingFolderLock = std::move(lock);
+    if (lock->Held()) {
+        // Listening before the window is made, so a second start meanwhile waits for it.
+        program.instanceServer = std::make_unique<InstanceServer>(lock->Device(), lock->Inode());
+        if (!program.instanceServer->Listen())
+            program.instanceServer.reset(); // a second start then says that this one runs
+        program.workingFolderLock = std::move(lock);
+    }
+    // Else a folder the program may not lock: nothing can be downloaded into its temp either, so
+    // there is nothing to share.
     program.form = std::make_unique<TForm1>(options);
+    TForm1 *form = program.form.get();
+    if (program.instanceServer)
+        QObject::connect(program.instanceServer.get(), &InstanceServer::Requested, form,
+                         [form](const StartRequest &request) {
+                             std::vector<std::filesystem::path> paths;
+                             for (const QByteArray &file : request.files)
+                                 paths.emplace_back(file.toStdString());
+                             form->SecondStart(request.startupId, paths);
+                         });
+    if (!files.empty())
+        QTimer::singleShot(0, form, [form, files] { form->BringInFiles(files); });
     return program;
 }
 

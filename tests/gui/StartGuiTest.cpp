@@ -1,10 +1,15 @@
-// One Skinwell per working folder: a second start in the folder of a running one shows a plain
-// message naming the folder and opens no window; a start in another folder, a start after the
-// first one ended, and a start after one that crashed (its lock file left behind) all open the
-// window. The other starts are other processes: this executable started again with --start,
-// which runs the program's start with boxes that print what they would show.
+// One Skinwell per working folder: a second start in the folder of a running one brings that
+// one's window to the front, hands it its files and ends without a window of its own; only when
+// the running one cannot be reached does it show a plain message naming the folder. A start in
+// another folder, a start after the first one ended, and a start after one that crashed (its
+// lock file left behind) all open the window. The other starts are other processes: this
+// executable started again with --start [files], which runs the program's start with boxes that
+// print what they would show.
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <chrono>
@@ -15,7 +20,10 @@
 
 #include "app/Unit1.h"
 #include "gui/GuiSupport.h"
+#include "packages/BringIn.h"
+#include "platform/InstanceLock.h"
 #include "support/TempDir.h"
+#include "support/ZipMaker.h"
 
 using namespace skinwell;
 namespace fs = std::filesystem;
@@ -36,7 +44,12 @@ int Start(int argc, char **argv)
 {
     QApplication app(argc, argv);
     test::PrintingDialogs dialogs;
-    StartedProgram program = StartSkinwell(Options(&dialogs));
+    std::vector<fs::path> files;
+    for (int i = 2; i < argc; ++i)
+        files.emplace_back(argv[i]);
+    StartedProgram program = StartSkinwell(Options(&dialogs), files, "skinwell-test-launch_TIME1234");
+    if (program.handedOver)
+        std::printf("handed over\n");
     if (!program.form)
         return 0;
     program.form->show();
@@ -45,6 +58,30 @@ int Start(int argc, char **argv)
     if (std::string(argv[1]) == "--start-and-crash")
         std::raise(SIGKILL);
     return 0;
+}
+
+// A child run while this process's event loop runs, so that the window in this process answers.
+test::ChildRun RunWhileRunning(const QStringList &arguments, const QString &workingFolder)
+{
+    QProcess child;
+    child.setWorkingDirectory(workingFolder);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    test::ChildRun run;
+    QElapsedTimer clock;
+    clock.start();
+    while (child.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        child.waitForFinished(10);
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+        return run;
+    }
+    run.output = QString::fromUtf8(child.readAllStandardOutput());
+    run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    return run;
 }
 
 } // namespace
@@ -65,7 +102,9 @@ private slots:
     }
     void cleanup() { dir_.reset(); }
 
-    void secondStartInTheSameFolderOnlySaysSo()
+    // The second start brings the running window to the front, also from behind another window
+    // and out of its minimized state, and ends with status 0, showing nothing itself.
+    void secondStartBringsTheRunningWindowToTheFront()
     {
         test::RecordingDialogs dialogs;
         test::WorkingDirGuard cwd(dir_->Path() / "work");
@@ -75,14 +114,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(first.form.get()));
         QVERIFY(QFile::exists(Folder() + "/" + WorkingFolderLockName));
 
-        const test::ChildRun second = test::RunSelf({"--start"}, Folder());
+        QWidget other;
+        other.setWindowTitle("another program");
+        other.show();
+        other.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &other);
+        QCOMPARE(RunWhileRunning({"--start"}, Folder()).output, QString("handed over\n"));
+        QTRY_COMPARE(QApplication::activeWindow(), first.form.get());
+
+        first.form->showMinimized();
+        QTRY_VERIFY(first.form->isMinimized());
+        const test::ChildRun second = RunWhileRunning({"--start"}, Folder());
         QCOMPARE(second.exitCode, 0);
-        QCOMPARE(second.output, "message: Skinwell is already running in " + Folder() + ".\n");
-        // However long the first one has run.
-        fs::last_write_time(dir_->Path() / "work" / WorkingFolderLockName,
-                            fs::file_time_type::clock::now() - std::chrono::hours(30));
-        QCOMPARE(test::RunSelf({"--start"}, Folder()).output,
-                 "message: Skinwell is already running in " + Folder() + ".\n");
+        QCOMPARE(second.output, QString("handed over\n"));
+        QTRY_VERIFY(!first.form->isMinimized());
+        QVERIFY(first.form->isVisible());
+        QVERIFY(dialogs.boxes.isEmpty());
 
         // Another working folder is another Skinwell's.
         QCOMPARE(test::RunSelf({"--start"}, Folder("other")).output, QString("window\n"));
@@ -92,6 +139,48 @@ private slots:
         QVERIFY(!QFile::exists(Folder() + "/" + WorkingFolderLockName));
         QCOMPARE(test::RunSelf({"--start"}, Folder()).output, QString("window\n"));
         QVERIFY(dialogs.boxes.isEmpty());
+    }
+
+    // The files of a second start are brought in by the running window: one window, both
+    // packages in downloads, the last one chosen.
+    void secondStartHandsOverItsFiles()
+    {
+        dir_->MakeDir("work/downloads");
+        fs::copy_file(SKINWELL_ART_DIR "/thumbnail.jpg", dir_->Path() / "work/thumbnail.jpg");
+        test::ZipMaker()
+            .File("Skylark_A/installerinfo.txt", "[fltsim.xx]\r\ntitle=A\r\ntexture=A\r\nui_variation=A\r\n")
+            .Folder("Skylark_A/texture.A")
+            .Write(dir_->Path() / "a.zip");
+        dir_->Write("Skylark_B/installerinfo.txt", "[fltsim.xx]\r\ntitle=B\r\ntexture=B\r\nui_variation=B\r\n");
+        dir_->MakeDir("Skylark_B/texture.B");
+        test::RecordingDialogs dialogs;
+        test::WorkingDirGuard cwd(dir_->Path() / "work");
+        StartedProgram first = StartSkinwell(Options(&dialogs), {dir_->Path() / "a.zip"});
+        QVERIFY(first.form);
+        first.form->show();
+        QTRY_COMPARE(dialogs.Texts(), QStringList{"Brought into downloads:\nSkylark_A"});
+
+        const test::ChildRun second =
+            RunWhileRunning({"--start", QString::fromStdString((dir_->Path() / "Skylark_B").string())}, Folder());
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.output, QString("handed over\n"));
+        QTRY_COMPARE(dialogs.Texts(),
+                     (QStringList{"Brought into downloads:\nSkylark_A", "Brought into downloads:\nSkylark_B"}));
+        QCOMPARE(test::Items(first.form->cb1), (QStringList{"Skylark_A", "Skylark_B"}));
+        QCOMPARE(first.form->cb1->currentText(), QString("Skylark_B"));
+        QVERIFY(fs::is_directory(dir_->Path() / "work/downloads/Skylark_B/texture.B"));
+        QVERIFY(fs::is_directory(dir_->Path() / "Skylark_B")); // a folder is copied, not moved
+    }
+
+    // A Skinwell that holds the folder but does not answer (here: its lock alone): the second
+    // start says that Skinwell runs in the folder, and opens no window.
+    void unansweredSecondStartSaysSo()
+    {
+        InstanceLock held(dir_->Path() / "work");
+        QVERIFY(held.Held());
+        const test::ChildRun second = test::RunSelf({"--start"}, Folder());
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.output, "message: Skinwell is already running in " + Folder() + ".\n");
     }
 
     // A Skinwell killed while it runs leaves its lock file; the next start sees that no program
@@ -108,9 +197,9 @@ private slots:
         StartedProgram next = StartSkinwell(Options(&dialogs));
         QVERIFY(next.form);
         QVERIFY(dialogs.boxes.isEmpty());
-        // And it holds the folder now.
-        QCOMPARE(test::RunSelf({"--start"}, Folder()).output,
-                 "message: Skinwell is already running in " + Folder() + ".\n");
+        // And it holds the folder now, and answers a second start.
+        next.form->show();
+        QCOMPARE(RunWhileRunning({"--start"}, Folder()).output, QString("handed over\n"));
     }
 };
 

@@ -1,0 +1,135 @@
+#include "app/SingleInstance.h"
+
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace skinwell {
+
+namespace {
+
+const char Magic[] = "skinwell-start-1";
+const char Taken = 'y';
+// A running Skinwell answers from its event loop; it may be filling its window still.
+constexpr int AnswerWait = 15000;
+// sun_path holds 108 bytes with the closing zero.
+constexpr int MaxSocketPath = 107;
+
+// The socket's name, and whether it lies in the abstract namespace.
+QString SocketName(dev_t device, ino_t inode, bool &abstract)
+{
+    const QString name = QString("skinwell-%1-%2-%3")
+                             .arg(::getuid())
+                             .arg(static_cast<qulonglong>(device), 0, 16)
+                             .arg(static_cast<qulonglong>(inode), 0, 16);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && QFileInfo(QString::fromLocal8Bit(runtime)).isDir()) {
+        const QByteArray path = runtime + "/" + name.toLatin1();
+        if (path.size() <= MaxSocketPath) {
+            abstract = false;
+            return QString::fromLocal8Bit(path);
+        }
+    }
+    abstract = true;
+    return name;
+}
+
+// Whether the process at the other end runs as this user.
+bool SameUser(const QLocalSocket *socket)
+{
+    ucred peer {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::getuid();
+}
+
+} // namespace
+
+InstanceServer::InstanceServer(dev_t device, ino_t inode, QObject *parent)
+    : QObject(parent), name_(SocketName(device, inode, abstract_)), server_(std::make_unique<QLocalServer>())
+{
+    connect(server_.get(), &QLocalServer::newConnection, this, &InstanceServer::Accept);
+}
+
+InstanceServer::~InstanceServer() = default;
+
+bool InstanceServer::Listen()
+{
+    if (abstract_) {
+        server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    } else {
+        server_->setSocketOptions(QLocalServer::UserAccessOption);
+        QLocalServer::removeServer(name_);
+    }
+    return server_->listen(name_);
+}
+
+void InstanceServer::Accept()
+{
+    while (QLocalSocket *socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!SameUser(socket)) {
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
+        Read(socket);
+    }
+}
+
+void InstanceServer::Read(QLocalSocket *socket)
+{
+    QDataStream in(socket);
+    in.setVersion(QDataStream::Qt_6_0);
+    in.startTransaction();
+    QByteArray magic;
+    StartRequest request;
+    in >> magic >> request.startupId >> request.files;
+    if (!in.commitTransaction())
+        return; // the rest is still on its way
+    socket->disconnect(this);
+    if (magic != Magic) {
+        socket->abort();
+        return;
+    }
+    emit Requested(request);
+    socket->write(&Taken, 1);
+    socket->flush();
+    socket->disconnectFromServer();
+}
+
+bool HandToRunningInstance(dev_t device, ino_t inode, const StartRequest &request)
+{
+    bool abstract = false;
+    const QString name = SocketName(device, inode, abstract);
+    QLocalSocket socket;
+    if (abstract)
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(AnswerWait))
+        return false;
+    QByteArray message;
+    {
+        QDataStream out(&message, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << QByteArray(Magic) << request.startupId << request.files;
+    }
+    socket.write(message);
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.bytesToWrite() > 0 && clock.elapsed() < AnswerWait)
+        if (!socket.waitForBytesWritten(AnswerWait - static_cast<int>(clock.elapsed())))
+            break;
+    while (socket.bytesAvailable() < 1 && clock.elapsed() < AnswerWait)
+        if (!socket.waitForReadyRead(AnswerWait - static_cast<int>(clock.elapsed())))
+            break;
+    char answer = 0;
+    return socket.read(&answer, 1) == 1 && answer == Taken;
+}
+
+} // namespace skinwell

@@ -1,0 +1,54 @@
+#pragma once
+// A second start in the working folder of a running Skinwell reaches that Skinwell: it hands over
+// the files it was given and the desktop's startup id, the running window brings them in and
+// comes to the front, and the second start ends.
+//
+// The running program listens on a local socket named after its working folder's identity
+// (device and inode, so every path to the folder meets the same one): in $XDG_RUNTIME_DIR when
+// that is set (a folder only the user can enter), else in the abstract namespace, where the
+// connecting process is checked to be the user's own.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <sys/types.h>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace skinwell {
+
+// What a second start hands over.
+struct StartRequest {
+    QByteArray startupId;    // DESKTOP_STARTUP_ID or XDG_ACTIVATION_TOKEN of the second start
+    QList<QByteArray> files; // native absolute paths
+};
+
+class InstanceServer : public QObject {
+    Q_OBJECT
+public:
+    InstanceServer(dev_t device, ino_t inode, QObject *parent = nullptr);
+    ~InstanceServer() override;
+    // Listens; the caller holds the folder's lock, so a socket left by a crash is removed first.
+    bool Listen();
+
+signals:
+    // A second start's request; answered once the handler returns.
+    void Requested(const skinwell::StartRequest &request);
+
+private:
+    void Accept();
+    void Read(QLocalSocket *socket);
+
+    bool abstract_ = false;
+    QString name_; // after abstract_, which making it sets
+    std::unique_ptr<QLocalServer> server_;
+};
+
+// Hands the request to the Skinwell that runs in the folder; true once it has taken it (its
+// window came to the front), false when none answers within a few seconds.
+bool HandToRunningInstance(dev_t device, ino_t inode, const StartRequest &request);
+
+} // namespace skinwell

@@ -1,0 +1,125 @@
+// Bringing downloaded liveries in: livery zips and package folders dropped on the window (any
+// panel) or given to the command, and a second start handing over its files.
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/Unit1.h"
+#include "app/WindowActivation.h"
+#include "packages/BringIn.h"
+#include "packages/LocalPackages.h"
+
+namespace skinwell {
+
+namespace {
+
+// The dropped items as native paths; empty when anything dropped is not a local file or folder.
+std::vector<std::filesystem::path> DroppedFiles(const QMimeData *data)
+{
+    std::vector<std::filesystem::path> files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        files.emplace_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return files;
+}
+
+} // namespace
+
+void TForm1::AcceptDroppedFiles()
+{
+    // A drop anywhere on the window reaches the form: the edit field and the memo would take the
+    // files' addresses as text.
+    setAcceptDrops(true);
+    e1->setAcceptDrops(false);
+    m1->setAcceptDrops(false);
+    m1->viewport()->setAcceptDrops(false);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!bringingIn_ && !DroppedFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!bringingIn_ && !DroppedFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    std::vector<std::filesystem::path> files = DroppedFiles(event->mimeData());
+    if (bringingIn_ || files.empty()) {
+        event->ignore();
+        return;
+    }
+    // A copy: the dropped items stay where they are.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // After the drop has ended, so the file manager that dragged them does not wait on the boxes.
+    QTimer::singleShot(0, this, [this, files = std::move(files)] { BringInFiles(files); });
+}
+
+void TForm1::SecondStart(const QByteArray &startupId, const std::vector<std::filesystem::path> &files)
+{
+    BringWindowToFront(this, startupId);
+    if (!files.empty())
+        QTimer::singleShot(0, this, [this, files] { BringInFiles(files); });
+}
+
+void TForm1::BringInFiles(const std::vector<std::filesystem::path> &files)
+{
+    if (!cb1)
+        return; // the window could not be built: it runs no handler
+    if (bringingIn_) {
+        // One bring-in at a time; the next one starts when this one has ended.
+        pendingBringIns_.push_back(files);
+        return;
+    }
+    bringingIn_ = true;
+    std::vector<BroughtInPackage> brought;
+    const bool done = RunHandler([&] {
+        brought = BringIntoDownloads(files);
+        // Nothing is installed: the install panel shows the packages, the first one brought in
+        // chosen, so that INSTALL does the rest.
+        p4->show();
+        p1->hide();
+        p2->hide();
+        cb1->clear();
+        for (const std::string &name : skinwell::ListLocalPackages())
+            cb1->addItem(ProgramToQt(name), QByteArray::fromStdString(name));
+        const int chosen = brought.empty() ? -1 : cb1->findData(QByteArray::fromStdString(brought.front().name));
+        cb1->setCurrentIndex(chosen >= 0 ? chosen : (cb1->count() > 0 ? 0 : -1));
+    });
+    if (done && cb1->currentIndex() >= 0) {
+        const std::string name = cb1->itemData(cb1->currentIndex()).toByteArray().toStdString();
+        RunHandler([&] { ShowPackage(name); });
+    }
+    if (done && !brought.empty())
+        ShowMessage(BroughtInText(brought));
+    bringingIn_ = false;
+    if (!pendingBringIns_.empty()) {
+        std::vector<std::filesystem::path> next = std::move(pendingBringIns_.front());
+        pendingBringIns_.erase(pendingBringIns_.begin());
+        QTimer::singleShot(0, this, [this, next = std::move(next)] { BringInFiles(next); });
+    }
+}
+
+} // namespace skinwell
