@@ -1,9 +1,13 @@
 #include "app/Controls.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +31,73 @@ double ContrastRatio(const QColor &a, const QColor &b)
 {
     const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+FocusCues::FocusCues(QWidget *window) : QObject(window), window_(window)
+{
+    // Key and mouse presses go to the control under them, so the cues listen to the whole
+    // program's events and keep those of their own window.
+    qApp->installEventFilter(this);
+}
+
+bool FocusCues::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::FocusIn && type != QEvent::FocusOut)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != window_)
+        return false;
+    if (type == QEvent::KeyPress)
+        SetShown(true);
+    else if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+        SetShown(false);
+    else
+        // Focus moves after the key or the press that moved it, so the control it reaches marks
+        // itself by the cues as they stand then; the control it leaves drops its mark.
+        QMetaObject::invokeMethod(
+            this, [this, target = QPointer<QWidget>(widget)] {
+                if (target)
+                    Mark(target);
+            },
+            Qt::QueuedConnection);
+    return false;
+}
+
+void FocusCues::SetShown(bool shown)
+{
+    if (shown_ == shown)
+        return;
+    shown_ = shown;
+    if (QWidget *focus = window_->focusWidget())
+        Mark(focus);
+}
+
+void FocusCues::Mark(QWidget *widget)
+{
+    const bool mark = shown_ && widget->hasFocus();
+    if (widget->property("focusMark").toBool() == mark)
+        return;
+    widget->setProperty("focusMark", mark);
+    // A style sheet selecting the property applies anew only when the control is polished again.
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+bool HasFocusMark(const QWidget *widget) { return widget->hasFocus() && widget->property("focusMark").toBool(); }
+
+void DrawFocusMark(QPainter &painter, const QRect &rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.setPen(QPen(QBrush(Qt::white, Qt::Dense4Pattern), 1));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.restore();
 }
 
 TImage::TImage(QWidget *parent) : QWidget(parent) {}
@@ -108,11 +179,37 @@ void TBitBtn::paintEvent(QPaintEvent *)
         int y = (height() - face.height()) / 2;
         painter.drawImage(QPoint(x, y), face);
     }
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = rect().adjusted(3, 3, -3, -3);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    if (HasFocusMark(this)) {
+        // Inside the face's rim; the tab buttons' strip is lower, so their mark stands closer.
+        const int inset = height() >= 24 ? 4 : 2;
+        DrawFocusMark(painter, rect().adjusted(inset, inset, -inset, -inset));
+    }
+}
+
+void TBitBtn::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void TCheckBox::paintEvent(QPaintEvent *)
+{
+    // The style's own focus rectangle would show after a click too; the mark follows the cues.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_HasFocus;
+    painter.drawControl(QStyle::CE_CheckBox, option);
+    if (HasFocusMark(this)) {
+        QStyleOptionButton focus = option;
+        focus.state |= QStyle::State_HasFocus;
+        QRect around = style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &focus, this);
+        DrawFocusMark(painter, around.intersected(rect()));
     }
 }
 

@@ -2,6 +2,7 @@
 // The window's own kinds of control: pictures drawn at their natural size from the top-left
 // corner, clipped, never scaled; and bitmap buttons whose label is part of their face picture.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -11,6 +12,34 @@ namespace skinwell {
 
 // The contrast ratio of two colours by WCAG 2 (1 for equal colours, 21 for black on white).
 double ContrastRatio(const QColor &a, const QColor &b);
+
+// Keyboard cues, as Windows shows them: the focused control of a window marks its focus once the
+// keyboard is used in the window (Tab, Shift+Tab, any key), and no longer after a mouse press in
+// it, so a click leaves no focus mark behind. The mark is the control's dynamic property
+// "focusMark"; the window's own controls draw it, and a style sheet can select it
+// ([focusMark="true"]).
+class FocusCues : public QObject {
+    Q_OBJECT
+public:
+    explicit FocusCues(QWidget *window); // watches that window; owned by it
+    bool Shown() const { return shown_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void SetShown(bool shown);
+    void Mark(QWidget *widget);
+    QWidget *window_;
+    bool shown_ = false;
+};
+
+// Whether a control draws its focus mark now.
+bool HasFocusMark(const QWidget *widget);
+
+// The focus mark of the window's buttons and check box: a dotted rectangle whose dots are black
+// and white by turns, so that it shows on the olive, navy and white faces alike.
+void DrawFocusMark(QPainter &painter, const QRect &rect);
 
 // A picture given as a file is decoded the first time it is needed: what the window shows at
 // start is decoded as it is first painted, and the hidden panels' pictures not at all.
@@ -71,10 +100,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Return and keypad Enter press a focused button, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     DeferredImage glyph_;
     int imageCount_ = 1;
+};
+
+// The check box, marking its focus by the window's keyboard cues.
+class TCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace skinwell

@@ -267,6 +267,7 @@ void TForm1::BuildControls()
     setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(700, 500);
     move(192, 114);
+    new FocusCues(this);
 
     const QColor windowColour = WindowColour(palette().color(QPalette::Base)); // the system's window colour
     const QString windowColourName = windowColour.name();
@@ -317,6 +318,9 @@ void TForm1::BuildControls()
     // matched for it alone, and the rest of the window keeps its plain style.
     const QString controlSheet =
         QString("QComboBox { border: 1px solid %1; background: %2; color: %1; padding: 0px 0px 0px 3px; }"
+                // The focused combo box marks its focus (when the keyboard is in use) as the
+                // classic drop-down list does: its entry in the selection's colours.
+                "QComboBox[focusMark=\"true\"] { background: %1; color: %2; }"
                 "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right;"
                 " width: 16px; border: none; border-left: 1px solid %1; background: %2; }"
                 "QComboBox::down-arrow { image: url(:/art/arrow.png); }"
@@ -355,7 +359,7 @@ void TForm1::BuildControls()
     p4->setStyleSheet(controlSheet);
     Label1 = label(p4, "Label1", 8, 8, 107, 19, "Select livery:", labelFont, Olive);
     cb1 = combo(p4, "cb1", 144, 8, 145, 22, Label1);
-    sl1 = new QCheckBox("Select all liveries", p4);
+    sl1 = new TCheckBox("Select all liveries", p4);
     place(sl1, "sl1", 7, 41, 169, 25);
     sl1->setFont(labelFont);
     m1 = new QPlainTextEdit(p4);
