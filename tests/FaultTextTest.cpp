@@ -49,14 +49,15 @@ std::vector<LongLineCase> Cases()
     }
     {
         // Lone CRs are dropped on loading, so this descriptor becomes one long line holding
-        // every key; the section it makes is that one line.
+        // every key; the section it makes is that one line, its header line, which holds no
+        // "texture" key of its own (so no folder is named).
         const std::string cfg = "[fltsim.0]\r\ntexture=A\r\nui_variation=A\r\ndescription=a\r\n\r\n[General]\r\n";
         const std::string descriptor =
             "[fltsim.xx]\rtitle=" + Mb(4, 't') + "\rtexture=C\rui_variation=C\rproductfolder=Jet\rdescription=c\r";
         std::string after = cfg;
         after.insert(after.find("[General]"), "\r\n");
         cases.push_back({"four MB descriptor with lone CR line ends", cfg, descriptor,
-                         {"A", "Cproductfolder=Jetdescription=c"}, 1, "Cui_variation=Cproductfolder=Jetdescription=c", after});
+                         {"A", "Cproductfolder=Jetdescription=c"}, 1, "", after});
     }
     return cases;
 }

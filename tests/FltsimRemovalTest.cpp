@@ -109,8 +109,9 @@ TEST(FltsimRemoval, CutsTheChosenSectionWhereverItStands)
          Crlf({"; kept"}) + kGeneral, "A"},
         {"TwoEmptyLinesAfter", Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", "description=A", "", ""}) + kGeneral,
          0, "\r\n" + kGeneral, "A"},
+        // Blanks around the value are no part of it, as the simulators read it.
         {"BlankAfterTextureKey", Crlf({"[fltsim.0]", "texture= A b ", "ui_variation=A", "description=A", ""}), 0, "",
-         " A b "},
+         "A b"},
         // Keys after "description=", in any order, belong to the section up to the next header.
         {"KeysAfterDescription",
          Crlf({"[fltsim.0]", "texture=A", "ui_variation=A", "description=A", "atc_airline=X", "visual_damage=1", "",
@@ -162,7 +163,7 @@ TEST_P(RepaintedAircraft, RemovingALiveryTakesItsWholeSectionAndNothingElse)
     const RepaintedLivery &c = GetParam();
     const std::string original = test::ReadFile(test::FixturePath("aircraft-repainted.cfg"));
     std::vector<std::string> liveries = ListUiVariations(original);
-    ASSERT_EQ(liveries, (std::vector<std::string>{"", "N208PJ", "\"Caf\xe9 Air\"", "Polar"}));
+    ASSERT_EQ(liveries, (std::vector<std::string>{"", "N208PJ", "Caf\xe9 Air", "Polar"}));
 
     std::string texture;
     const std::string result = RemoveAndRenumber(original, c.k, &texture);
@@ -197,7 +198,6 @@ TEST(FltsimRemoval, SectionThatCannotBeToldChangesNothing)
         {"InGeneral", kAlpha + Crlf({"[General]", "ui_variation=X"}), 1},
         {"AboveEverySection", Crlf({"; ui_variation=Old"}) + kAlpha, 0},
         {"PastTheLastFltsimSection", kAlpha + kGeneral + Crlf({"[weight_and_balance]", "ui_variation=X"}), 1},
-        {"OtherCaseHeader", Crlf({"[FLTSIM.0]", "texture=A", "ui_variation=A", "description=A"}), 0},
         // A livery commented out below a section: the entry stands after that section's last key and
         // would outlive its cut, so it lies in no section; the section above must not go in its place.
         {"InACommentAfterTheSection",
@@ -205,6 +205,73 @@ TEST(FltsimRemoval, SectionThatCannotBeToldChangesNothing)
     };
     for (const auto &c : cases)
         EXPECT_FALSE(RemoveFltsimSection(c.text, c.k)) << c.name;
+}
+
+// aircraft.cfg as the simulators read it (a Windows profile file): section names and keys in any
+// letter case, blanks and tabs around "=" and the value, values in double quotes.
+TEST(FltsimRemoval, ProfileSpellingsAreReadAsTheSimulatorsReadThem)
+{
+    struct {
+        const char *name;
+        std::string text;
+        int k;
+        std::string result;
+        std::string texture;
+    } cases[] = {
+        // The first header as some makers write it: it can be removed, and no two headers end up
+        // with one number; every header keeps its letters.
+        {"FirstHeaderCapitalisedRemovingIt", Section("[Fltsim.0]", "A") + Section("[fltsim.1]", "B") + kGeneral, 0,
+         Section("[fltsim.0]", "B") + kGeneral, "A"},
+        {"FirstHeaderCapitalisedRemovingTheSecond",
+         Section("[Fltsim.0]", "A") + Section("[fltsim.1]", "B") + Section("[fltsim.2]", "C") + kGeneral, 1,
+         Section("[Fltsim.0]", "A") + Section("[fltsim.1]", "C") + kGeneral, "B"},
+        {"HeadersInCapitals", Section("[FLTSIM.0]", "A") + Section("[Fltsim.1]", "B") + Section("[FLTSIM.2]", "C"), 0,
+         Section("[Fltsim.0]", "B") + Section("[FLTSIM.1]", "C"), "A"},
+        {"BlanksAroundTheEquals",
+         Crlf({"[fltsim.0]", "texture = A", "ui_variation = FGDLA", "description=A", "", "[fltsim.1]",
+               "texture\t=\tB", "ui_variation\t= B", "description=B", ""}) + kGeneral,
+         1, Crlf({"[fltsim.0]", "texture = A", "ui_variation = FGDLA", "description=A", ""}) + kGeneral, "B"},
+        {"QuotedTexture", Crlf({"[fltsim.0]", "texture = \"Bar\"", "ui_variation=\"White\"", ""}) + kGeneral, 0,
+         kGeneral, "Bar"},
+        // One pair of quotes goes; the blanks inside it stay.
+        {"BlanksInsideQuotes", Crlf({"[fltsim.0]", "texture=\" Bar \" ", "ui_variation=W", ""}), 0, "", " Bar "},
+        {"KeysInOtherCase", Crlf({"[fltsim.0]", "TEXTURE=Bar", "UI_Variation=W", ""}) + kGeneral, 0, kGeneral, "Bar"},
+        {"IndentedTextureKey", Crlf({"[fltsim.0]", "  texture=Bar", "ui_variation=W", ""}), 0, "", "Bar"},
+        // The texture is a key line's value: not a comment's, not another key's that ends in it.
+        {"TextureInACommentAboveTheKey",
+         Crlf({"[fltsim.0]", "; texture=Old", "alt_texture=Other", "texture=Bar", "ui_variation=W", ""}), 0, "", "Bar"},
+        {"TextureKeyWithoutEquals", Crlf({"[fltsim.0]", "texture Bar", "ui_variation=W", ""}), 0, "", ""},
+    };
+    for (const auto &c : cases) {
+        std::string texture;
+        EXPECT_EQ(RemoveAndRenumber(c.text, c.k, &texture), c.result) << c.name;
+        EXPECT_EQ(texture, c.texture) << c.name;
+    }
+}
+
+// An aircraft whose first header is "[Fltsim.0]" and whose others are "[fltsim.1]" to
+// "[fltsim.114]": every one of its liveries can be removed, and every removal leaves the headers
+// numbered 0 to 113, each number once, the first keeping its capital; an install then adds 114.
+TEST(FltsimRemoval, EveryLiveryOfAnAircraftWithACapitalisedFirstHeader)
+{
+    constexpr int Count = 115;
+    auto text = [](int count, int skip) {
+        std::string t;
+        for (int i = 0, n = 0; i < count; ++i)
+            if (i != skip)
+                t += Section((n == 0 ? "[Fltsim." : "[fltsim.") + std::to_string(n++) + "]", "L" + std::to_string(i));
+        return t + kGeneral;
+    };
+    const std::string original = text(Count, -1);
+    ASSERT_EQ(ListUiVariations(original).size(), static_cast<std::size_t>(Count));
+    for (int k = 0; k < Count; ++k) {
+        std::string texture;
+        const std::string result = RemoveAndRenumber(original, k, &texture);
+        ASSERT_EQ(result, text(Count, k)) << k;
+        EXPECT_EQ(texture, "L" + std::to_string(k));
+        EXPECT_EQ(InsertFltsimSection(result, "[fltsim.xx]\r\n").numberedDescriptor, "[fltsim.114]\r\n") << k;
+    }
+    EXPECT_EQ(InsertFltsimSection(original, "[fltsim.xx]\r\n").numberedDescriptor, "[fltsim.115]\r\n");
 }
 
 TEST(ListUiVariations, EveryOccurrenceInTextOrder)
@@ -215,12 +282,23 @@ TEST(ListUiVariations, EveryOccurrenceInTextOrder)
     } cases[] = {
         {"", {}},
         {kGeneral, {}},
-        {Crlf({"ui_variation= Blank ", "ui_variation=", "UI_VARIATION=No"}), {" Blank ", ""}},
+        {Crlf({"ui_variation= Blank ", "ui_variation=", "UI_VARIATION=Any case"}), {"Blank", "", "Any case"}},
         {Crlf({"; ui_variation=Comment", "[General]", "ui_variation=General"}), {"Comment", "General"}},
         // The next search starts right after the "="; a value ends where the next key begins.
         {Crlf({"ui_variation=ui_variation=x"}), {"", "x"}},
-        {Crlf({"ui_variation=A ui_variation=B", "ui_variation=C"}), {"A ", "B", "C"}},
+        {Crlf({"ui_variation=A ui_variation=B", "ui_variation=C"}), {"A", "B", "C"}},
         {"ui_variation=end", {"end"}},
+        // Blanks or tabs before the "=", blanks around the value, one pair of quotes.
+        {Crlf({"ui_variation = FGDLA", "ui_variation\t=\tTabbed\t", "Ui_Variation  =x"}), {"FGDLA", "Tabbed", "x"}},
+        {Crlf({"ui_variation=\"White\"", "ui_variation= \"Two words\" ", "ui_variation=\"\"", "ui_variation=\""}),
+         {"White", "Two words", "", "\""}},
+        {Crlf({"ui_variation=\"\"Doubled\"\"", "ui_variation=\"A\" \"B\"", "ui_variation=Say \"hi\""}),
+         {"\"Doubled\"", "A\" \"B", "Say \"hi\""}},
+        // Not an entry: something other than blanks between the name and "=".
+        {Crlf({"ui_variation x=1", "ui_variations=2", "ui_variation:3", "ui_ variation=4"}), {}},
+        // A name that ends a longer word is still one, as the exact spelling always was.
+        {Crlf({"xui_variation=1"}), {"1"}},
+        {Crlf({"ui_variation = A ui_variation = B"}), {"A", "B"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ListUiVariations(c.text), c.values) << c.text;
@@ -236,7 +314,7 @@ TEST(RenumberFltsimSections, EveryOccurrenceGetsItsPlace)
         {Crlf({"[fltsim.0]", "[fltsim.1]", "[fltsim.2]"}), Crlf({"[fltsim.0]", "[fltsim.1]", "[fltsim.2]"})},
         {Crlf({"[fltsim.5]", "[fltsim.10]", "[fltsim.11]"}), Crlf({"[fltsim.0]", "[fltsim.1]", "[fltsim.2]"})},
         {Crlf({"[fltsim.2]", "[fltsim.0]", "[fltsim.1]"}), Crlf({"[fltsim.0]", "[fltsim.1]", "[fltsim.2]"})},
-        {Crlf({"[fltsim.]", "[fltsim.xx] tail", "[FLTSIM.7]"}), Crlf({"[fltsim.0]", "[fltsim.1] tail", "[FLTSIM.7]"})},
+        {Crlf({"[fltsim.]", "[fltsim.xx] tail", "[FLTSIM.7]"}), Crlf({"[fltsim.0]", "[fltsim.1] tail", "[FLTSIM.2]"})},
         {Crlf({"; see [fltsim.9] below", "[fltsim.3]"}), Crlf({"; see [fltsim.0] below", "[fltsim.1]"})},
         // Without a "]" on its line the occurrence keeps its text; the line below stays whole.
         {Crlf({"; copy a [fltsim. section", "[fltsim.4]"}), Crlf({"; copy a [fltsim. section", "[fltsim.1]"})},

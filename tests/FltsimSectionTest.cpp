@@ -89,14 +89,78 @@ INSTANTIATE_TEST_SUITE_P(
                    kD, Crlf({"[fltsim.2]", "texture=N"}),
                    Crlf({"// copy a [fltsim. section to add one", "[fltsim.0]", "", "", "[fltsim.2]", "texture=N", "",
                          "[General]"})},
-        InsertCase{"OtherCaseHeadersDoNotCount", Crlf({"[FLTSIM.0]", "[Fltsim.1]", "[General]"}), kD,
-                   Crlf({"[fltsim.0]", "texture=N"}),
-                   Crlf({"[FLTSIM.0]", "[Fltsim.1]", "", "[fltsim.0]", "texture=N", "", "[General]"})},
+        InsertCase{"OtherCaseHeadersCount", Crlf({"[FLTSIM.0]", "[Fltsim.1]", "[General]"}), kD,
+                   Crlf({"[fltsim.2]", "texture=N"}),
+                   Crlf({"[FLTSIM.0]", "[Fltsim.1]", "", "[fltsim.2]", "texture=N", "", "[General]"})},
         InsertCase{"NineCharacterDescriptor", Sections(3), "[fltsim.x", "[fltsim.3", "\r\n\r\n[fltsim.3" + Sections(3)},
         InsertCase{"EightCharacterDescriptor", Sections(3), "[fltsim.", "[fltsim.3", "\r\n\r\n[fltsim.3" + Sections(3)},
         InsertCase{"ShortDescriptor", Sections(3), "abc", "abc3", "\r\n\r\nabc3" + Sections(3)},
         InsertCase{"EmptyDescriptor", Sections(3), "", "3", "\r\n\r\n3" + Sections(3)}),
     [](const testing::TestParamInfo<InsertCase> &info) { return std::string(info.param.name); });
+
+// aircraft.cfg as the simulators read it: section names in any letter case, and numbers that the
+// file already holds never given again.
+INSTANTIATE_TEST_SUITE_P(
+    ProfileSpellings, InsertCases,
+    testing::Values(
+        // The first header as some makers write it: counted, so the new one does not repeat 1.
+        InsertCase{"FirstHeaderCapitalised", Crlf({"[Fltsim.0]", "texture=A", "", "[fltsim.1]", "texture=B", "", "[General]"}),
+                   kD, Crlf({"[fltsim.2]", "texture=N"}),
+                   Crlf({"[Fltsim.0]", "texture=A", "", "[fltsim.1]", "texture=B", "", "", "[fltsim.2]", "texture=N", "",
+                         "[General]"})},
+        InsertCase{"GeneralInCapitals", Crlf({"[fltsim.0]", "texture=A", "", "[GENERAL]", "x=1"}), kD,
+                   Crlf({"[fltsim.1]", "texture=N"}),
+                   Crlf({"[fltsim.0]", "texture=A", "", "", "[fltsim.1]", "texture=N", "", "[GENERAL]", "x=1"})},
+        // The first of any case is the one: "[general]" above "[General]".
+        InsertCase{"FirstGeneralOfAnyCase", Crlf({"x", "[general]", "[General]"}), kD, Crlf({"[fltsim.0]", "texture=N"}),
+                   "x\r\n\r\n" + Crlf({"[fltsim.0]", "texture=N", "", "[general]", "[General]"})},
+        // A gap: 0, 1, 3 gives 4, not the count 3, which is there already.
+        InsertCase{"GapInTheNumbers", Crlf({"[fltsim.0]", "[fltsim.1]", "[fltsim.3]", "[General]"}), kD,
+                   Crlf({"[fltsim.4]", "texture=N"}),
+                   Crlf({"[fltsim.0]", "[fltsim.1]", "[fltsim.3]", "", "[fltsim.4]", "texture=N", "", "[General]"})},
+        // A number twice: 0, 0, 1 gives the count 3, above every number.
+        InsertCase{"NumberTwice", Crlf({"[fltsim.0]", "[fltsim.0]", "[fltsim.1]", "[General]"}), kD,
+                   Crlf({"[fltsim.3]", "texture=N"}),
+                   Crlf({"[fltsim.0]", "[fltsim.0]", "[fltsim.1]", "", "[fltsim.3]", "texture=N", "", "[General]"})},
+        InsertCase{"LeadingZeros", Crlf({"[fltsim.007]", "[General]"}), kD, Crlf({"[fltsim.8]", "texture=N"}),
+                   Crlf({"[fltsim.007]", "", "[fltsim.8]", "texture=N", "", "[General]"})},
+        // Numbers of any length: one more than the highest, however long.
+        InsertCase{"NumberLongerThanAnyInteger", Crlf({"[FLTSIM.99999999999999999999]", "[General]"}), kD,
+                   Crlf({"[fltsim.100000000000000000000]", "texture=N"}),
+                   Crlf({"[FLTSIM.99999999999999999999]", "", "[fltsim.100000000000000000000]", "texture=N", "",
+                         "[General]"})},
+        // Only digits closed by "]" are a number; every occurrence still counts.
+        InsertCase{"NotANumber", Crlf({"[fltsim.9 ]", "[fltsim.x7]", "[fltsim.8", "[fltsim.]", "[General]"}), kD,
+                   Crlf({"[fltsim.4]", "texture=N"}),
+                   Crlf({"[fltsim.9 ]", "[fltsim.x7]", "[fltsim.8", "[fltsim.]", "", "[fltsim.4]", "texture=N", "",
+                         "[General]"})},
+        InsertCase{"NumberInAComment", Crlf({"; was [fltsim.12] once", "[fltsim.0]", "[General]"}), kD,
+                   Crlf({"[fltsim.13]", "texture=N"}),
+                   Crlf({"; was [fltsim.12] once", "[fltsim.0]", "", "[fltsim.13]", "texture=N", "", "[General]"})}),
+    [](const testing::TestParamInfo<InsertCase> &info) { return std::string(info.param.name); });
+
+TEST(NextFltsimNumber, NeverANumberTheTextHolds)
+{
+    struct {
+        std::string text;
+        std::string number;
+    } cases[] = {
+        {"", "0"},
+        {"[fltsim.0]", "1"},
+        {"[fltsim.1]", "2"},
+        {"[Fltsim.0][fltsim.1][FLTSIM.2]", "3"},
+        {"[fltsim.0][fltsim.1][fltsim.3]", "4"},
+        {"[fltsim.0][fltsim.0][fltsim.1]", "3"},
+        {"[fltsim.9][fltsim.10]", "11"},
+        {"[fltsim.000]", "1"},
+        {"[fltsim.19]", "20"},
+        {"[fltsim.", "1"},
+        {"[fltsim.5", "1"},
+        {"fltsim.5]", "0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NextFltsimNumber(c.text), c.number) << c.text;
+}
 
 TEST(InsertFltsimSection, RepeatedInstallsKeepNumbersConsecutiveInTextOrder)
 {

@@ -1,22 +1,16 @@
 #include "aircraftcfg/FltsimRemoval.h"
 
-#include <algorithm>
+#include <cstring>
+
+#include "aircraftcfg/ProfileText.h"
 
 namespace skinwell {
 
 namespace {
 
-constexpr std::string_view kUiVariation = "ui_variation=";
 constexpr std::string_view kFltsim = "[fltsim.";
-constexpr std::string_view kTexture = "texture=";
+constexpr std::string_view kTexture = "texture";
 constexpr std::size_t npos = std::string_view::npos;
-
-// The characters from `from` up to the line end (CR or LF) or the text's end.
-std::string_view RestOfLine(std::string_view text, std::size_t from)
-{
-    const std::size_t end = text.find_first_of("\r\n", from);
-    return text.substr(from, (end == npos ? text.size() : end) - from);
-}
 
 // The start of the line holding position `at`.
 std::size_t LineStart(std::string_view text, std::size_t at)
@@ -61,16 +55,11 @@ bool HoldsSomething(std::string_view line)
 std::vector<std::string> ListUiVariations(std::string_view configText)
 {
     std::vector<std::string> values;
-    std::size_t at = configText.find(kUiVariation);
-    while (at != npos) {
-        const std::size_t from = at + kUiVariation.size();
-        const std::size_t next = configText.find(kUiVariation, from);
-        // A value runs to its line's CR, but never into the next "ui_variation=": a line packed with
-        // keys would otherwise list the rest of itself once per key, and the list would grow with
-        // the square of the line.
-        const std::size_t end = std::min(configText.find('\r', from), next);
-        values.emplace_back(configText.substr(from, (end == npos ? configText.size() : end) - from));
-        at = next;
+    profile::UiEntry entry = profile::FindUiEntry(configText);
+    while (entry.key != npos) {
+        const profile::UiEntry next = profile::FindUiEntry(configText, entry.value);
+        values.emplace_back(profile::UiEntryValue(configText, entry, next));
+        entry = next;
     }
     return values;
 }
@@ -80,19 +69,20 @@ std::optional<RemovedSection> RemoveFltsimSection(std::string_view configText, i
     if (k < 0)
         return std::nullopt;
 
-    // The k-th "ui_variation=" is the livery the user chose.
-    std::size_t chosen = configText.find(kUiVariation);
-    for (int i = 0; i < k && chosen != npos; ++i)
-        chosen = configText.find(kUiVariation, chosen + kUiVariation.size());
+    // The k-th entry is the livery the user chose.
+    profile::UiEntry chosenEntry = profile::FindUiEntry(configText);
+    for (int i = 0; i < k && chosenEntry.key != npos; ++i)
+        chosenEntry = profile::FindUiEntry(configText, chosenEntry.value);
+    const std::size_t chosen = chosenEntry.key;
     if (chosen == npos)
         return std::nullopt;
 
     // Its section begins at the nearest line above it that begins with "[fltsim."; any other
-    // section header on the way means the occurrence belongs to no livery section.
+    // section header on the way means the entry belongs to no livery section.
     std::size_t header = LineStart(configText, chosen);
     for (;;) {
         if (configText[header] == '[') {
-            if (configText.substr(header, kFltsim.size()) != kFltsim)
+            if (!profile::HasNameAt(configText, header, kFltsim))
                 return std::nullopt;
             break;
         }
@@ -126,38 +116,106 @@ std::optional<RemovedSection> RemoveFltsimSection(std::string_view configText, i
         cutEnd += 2;
 
     RemovedSection removed;
-    const std::size_t texture = configText.substr(0, sectionEnd).find(kTexture, header + 1);
-    if (texture != npos)
-        removed.textureValue = std::string(RestOfLine(configText, texture + kTexture.size()));
+    for (std::size_t line = headerEnd; line < sectionEnd;) {
+        const std::size_t next = NextLineStart(configText, line);
+        const profile::KeyValue texture = profile::LineKeyValue(LineText(configText, line, next), kTexture);
+        if (texture.found) {
+            removed.textureValue = std::string(texture.value);
+            break;
+        }
+        line = next;
+    }
     removed.configText.reserve(configText.size() - (cutEnd - header));
     removed.configText.append(configText.substr(0, header));
     removed.configText.append(configText.substr(cutEnd));
     return removed;
 }
 
+namespace {
+
+// Where the old number of the occurrence at `at` ends: its "]" on the same line, or npos when a
+// line end, another "[" or the text's end comes first. Such an occurrence keeps its text (and its
+// place in the count), so no line is joined to it and no header swallowed.
+std::size_t NumberClose(std::string_view text, std::size_t at)
+{
+    const std::size_t close = text.find_first_of("][\r\n", at + kFltsim.size());
+    return close != npos && text[close] == ']' ? close : npos;
+}
+
+// Renumbers text from `from` on, appending to out, the first occurrence found getting number n.
+void RenumberInto(std::string_view text, std::size_t from, std::size_t n, std::string &out)
+{
+    std::size_t copied = from;
+    for (std::size_t at = profile::FindBracketName(text, kFltsim, from); at != npos;
+         at = profile::FindBracketName(text, kFltsim, copied), ++n) {
+        const std::size_t numberStart = at + kFltsim.size();
+        const std::size_t close = NumberClose(text, at);
+        out.append(text.substr(copied, numberStart - copied));
+        copied = numberStart;
+        if (close == npos)
+            continue;
+        out.append(std::to_string(n));
+        copied = close; // the "]" itself is copied with what follows
+    }
+    out.append(text.substr(copied));
+}
+
+// The decimal digits of n into buffer (room for 20), giving how many.
+std::size_t Digits(std::size_t n, char *buffer)
+{
+    char reversed[20];
+    std::size_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    for (std::size_t i = 0; i < count; ++i)
+        buffer[i] = reversed[count - 1 - i];
+    return count;
+}
+
+} // namespace
+
 std::string RenumberFltsimSections(std::string_view configText)
 {
     std::string text;
     text.reserve(configText.size() + 16);
-    std::size_t copied = 0;
-    std::size_t n = 0;
-    for (std::size_t at = configText.find(kFltsim); at != npos; at = configText.find(kFltsim, copied), ++n) {
-        const std::size_t numberStart = at + kFltsim.size();
-        // The old number runs to the "]" on the same line. Without one, or with another "[" on
-        // the way, the occurrence keeps its text (and its place in the count), so no line is
-        // joined to it and no header swallowed.
-        const std::size_t close = configText.find_first_of("][\r\n", numberStart);
-        if (close == npos || configText[close] != ']') {
-            text.append(configText.substr(copied, numberStart - copied));
-            copied = numberStart;
-            continue;
-        }
-        text.append(configText.substr(copied, numberStart - copied));
-        text.append(std::to_string(n));
-        copied = close; // the "]" itself is copied with what follows
-    }
-    text.append(configText.substr(copied));
+    RenumberInto(configText, 0, 0, text);
     return text;
+}
+
+std::string RenumberFltsimSections(std::string &&configText)
+{
+    // The text is moved down over itself as the numbers shrink; what is written never reaches
+    // the part still to be read. A number that would grow ends that, and the rest is built anew.
+    std::string &text = configText;
+    char *data = text.data();
+    std::size_t write = 0, read = 0, n = 0;
+    for (std::size_t at = profile::FindBracketName(text, kFltsim); at != npos;
+         at = profile::FindBracketName(text, kFltsim, read), ++n) {
+        const std::size_t numberStart = at + kFltsim.size();
+        const std::size_t close = NumberClose(text, at);
+        char digits[20];
+        const std::size_t length = close == npos ? 0 : Digits(n, digits);
+        if (close != npos && write + (numberStart - read) + length > close) {
+            std::string out;
+            out.reserve(text.size() + 16);
+            out.append(data, write);
+            RenumberInto(text, read, n, out);
+            return out;
+        }
+        std::memmove(data + write, data + read, numberStart - read);
+        write += numberStart - read;
+        read = numberStart;
+        if (close == npos)
+            continue;
+        std::memcpy(data + write, digits, length);
+        write += length;
+        read = close;
+    }
+    std::memmove(data + write, data + read, text.size() - read);
+    text.resize(write + (text.size() - read));
+    return std::move(text);
 }
 
 bool IsOwnTextureFolderValue(std::string_view textureValue)

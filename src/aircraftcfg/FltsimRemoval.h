@@ -7,27 +7,39 @@
 
 namespace skinwell {
 
-// The "ui_variation=" values of the whole text, in text order (each up to its line's CR, or to the
-// next "ui_variation=" where one follows on the same line).
+// The livery entries of the whole text, in text order: every "ui_variation" in any letter case
+// followed by none or more blanks or tabs and "=" (the next search starts after that "="). Each
+// value is the text after the "=" up to the line end (or up to the next entry, where one follows
+// on the same line), blanks and tabs removed at both ends and one pair of enclosing double quotes
+// removed.
 std::vector<std::string> ListUiVariations(std::string_view configText);
 
 struct RemovedSection {
     std::string configText;   // the text without the section
-    std::string textureValue; // the characters after the section's "texture=", up to the line end;
-                              // empty when the section has none
+    std::string textureValue; // the value of the section's first key line whose key is "texture"
+                              // in any letter case, trimmed and unquoted as the livery entries'
+                              // values are; empty when the section has none
 };
 
-// Removes the section that holds the k-th "ui_variation=" (k counted from 0). The section is headed
-// by the last line beginning with "[fltsim." at or above that occurrence and ends with its last line
-// that holds something (not empty, not blanks alone, not a "//" or ";" comment) before the next line
-// beginning with "["; the cut takes it and the one empty line after it, if there is one. nullopt,
-// with nothing changed, when there is no k-th occurrence or it lies in no [fltsim. section (above
-// the first one, in another kind of section, or in the comments after a section's last line).
+// Removes the section that holds the k-th livery entry (k counted from 0, entries as
+// ListUiVariations finds them). The section is headed by the last line beginning with "[fltsim."
+// (in any letter case) at or above that entry and ends with its last line that holds something
+// (not empty, not blanks alone, not a "//" or ";" comment) before the next line beginning with
+// "["; the cut takes it and the one empty line after it, if there is one. nullopt, with nothing
+// changed, when there is no k-th entry or it lies in no [fltsim. section (above the first one, in
+// another kind of section, or in the comments after a section's last line).
 std::optional<RemovedSection> RemoveFltsimSection(std::string_view configText, int k);
 
-// Every "[fltsim." of the text, in text order, gets the number 0, 1, 2, ... in place of the
-// characters up to its next "]".
+// Every "[fltsim." of the text in any letter case, in text order, gets the number 0, 1, 2, ... in
+// place of the characters up to its next "]"; the header keeps its letters.
 std::string RenumberFltsimSections(std::string_view configText);
+// The same on a text the caller gives away: renumbered in its own buffer where the numbers do
+// not grow (as after a removal), so no second text of the file's size is made.
+std::string RenumberFltsimSections(std::string &&configText);
+inline std::string RenumberFltsimSections(const char *configText)
+{
+    return RenumberFltsimSections(std::string_view(configText));
+}
 
 // Whether a texture value names a livery folder of its own inside the product folder: not empty,
 // not dots and blanks alone, no "\" or "/".

@@ -281,7 +281,7 @@ private slots:
         const std::initializer_list<std::string> folders = {"texture", "texture.1", "texture.Café", "texture.Polar"};
         LayProduct(original, folders);
         OpenProduct();
-        QStringList liveries = Names({"", "N208PJ", "\"Café Air\"", "Polar"});
+        QStringList liveries = Names({"", "N208PJ", "Café Air", "Polar"});
         QCOMPARE(Items(form_->cb4), liveries);
         Remove(k);
 
