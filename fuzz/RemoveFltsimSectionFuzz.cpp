@@ -1,13 +1,18 @@
 // Removing a livery's section from an arbitrary aircraft.cfg text (as LoadTextFile gives it).
+// Headers and keys are matched as the simulators match them: "[fltsim." in any letter case, a
+// livery entry is "ui_variation" in any case with blanks or tabs before its "=", the texture is
+// the value of the first key line whose key is "texture" in any case, trimmed and unquoted.
 //
 // 1. For every list position k: the text outside the cut is unchanged, and no line of the chosen
 //    section that holds something (not empty, not blanks alone, not a "//" or ";" comment)
 //    survives. The cut is one piece: it begins at a line that begins with "[fltsim.", holds the
-//    k-th "ui_variation=", has no other line beginning with "[", and ends with the section's last
+//    k-th entry, has no other line beginning with "[", and ends with the section's last
 //    line that holds something and at most one empty line; the comments and blank lines after
 //    that stay. The texture value is read from the cut's lines. Nothing is removed (nullopt) only
 //    when there is no k-th entry or it lies in no [fltsim. section: above every header, under
-//    another header, or in the comments after its section's last line.
+//    another header, or in the comments after its section's last line. Renumbered, what is left
+//    has no two headers with one number. For a text in the vendor's spelling every result is
+//    exactly what it was before the simulators' rules.
 // 2. Installing a well-formed descriptor and removing it again gives the old text back, plus the
 //    one empty line that insertion puts in front of the section and removal does not take away,
 //    where nothing that holds something follows the insertion point before the next header.
@@ -19,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/FltsimBefore.h"
 #include "FuzzCheck.h"
+#include "ProfileRules.h"
 #include "aircraftcfg/FltsimRemoval.h"
 #include "aircraftcfg/FltsimSection.h"
 #include "aircraftcfg/TextFile.h"
@@ -28,15 +35,28 @@ using namespace skinwell;
 
 namespace {
 
-constexpr std::string_view UiKey = "ui_variation=";
 constexpr std::size_t npos = std::string_view::npos;
 
-std::vector<std::size_t> UiPositions(std::string_view text)
+struct Entry {
+    std::size_t key, value; // where "ui_variation" begins; right after its "="
+};
+
+// The livery entries, found a character at a time.
+std::vector<Entry> UiEntries(std::string_view text)
 {
-    std::vector<std::size_t> positions;
-    for (std::size_t at = text.find(UiKey); at != std::string_view::npos; at = text.find(UiKey, at + UiKey.size()))
-        positions.push_back(at);
-    return positions;
+    std::vector<Entry> entries;
+    for (std::size_t at = fuzz::FindNoCase(text, "ui_variation"); at != npos;) {
+        std::size_t equals = at + 12;
+        while (equals < text.size() && (text[equals] == ' ' || text[equals] == '\t'))
+            ++equals;
+        if (equals < text.size() && text[equals] == '=') {
+            entries.push_back({at, equals + 1});
+            at = fuzz::FindNoCase(text, "ui_variation", equals + 1);
+        } else {
+            at = fuzz::FindNoCase(text, "ui_variation", at + 1);
+        }
+    }
+    return entries;
 }
 
 bool LineStart(std::string_view text, std::size_t at) { return at == 0 || text[at - 1] == '\n'; }
@@ -87,18 +107,18 @@ bool InFltsimSection(std::string_view text, std::size_t ui)
     for (std::size_t at = 0; at <= line; at = NextLine(text, at))
         if (text[at] == '[')
             header = at;
-    if (header == npos || !text.substr(header).starts_with("[fltsim."))
+    if (header == npos || !fuzz::NameAt(text, header, "[fltsim."))
         return false;
     return header == line || !NothingBeforeNextHeader(text, line);
 }
 
 // Whether text[from, to) is a section cut as described above, for the occurrence at ui.
-bool IsSectionCut(std::string_view text, std::size_t from, std::size_t to, std::size_t ui, std::string_view texture)
+bool IsSectionCut(std::string_view text, std::size_t from, std::size_t to, Entry ui, std::string_view texture)
 {
     const std::string_view cut = text.substr(from, to - from);
-    if (!LineStart(text, from) || !cut.starts_with("[fltsim.") || (to != text.size() && !LineStart(text, to)))
+    if (!LineStart(text, from) || !fuzz::NameAt(cut, 0, "[fltsim.") || (to != text.size() && !LineStart(text, to)))
         return false;
-    if (ui < from || ui + UiKey.size() > to)
+    if (ui.key < from || ui.value > to)
         return false;
     // The section's lines: every one but the first begins with something other than "[".
     std::size_t sectionEnd = NextLine(cut, 0);
@@ -114,25 +134,35 @@ bool IsSectionCut(std::string_view text, std::size_t from, std::size_t to, std::
     // Nothing of the section stays behind the cut.
     if (!NothingBeforeNextHeader(text, to))
         return false;
-    const std::size_t tex = cut.substr(0, sectionEnd).find("texture=", 1);
-    if (tex == npos)
-        return texture.empty();
-    const std::size_t texEnd = cut.find_first_of("\r\n", tex);
-    return cut.substr(tex + 8, (texEnd == npos ? cut.size() : texEnd) - tex - 8) == texture;
+    // The first key line after the header whose key is "texture".
+    for (std::size_t at = NextLine(cut, 0); at < sectionEnd; at = NextLine(cut, at)) {
+        const std::string_view line = Line(cut, at);
+        const std::size_t equals = line.find('=');
+        const std::string_view key = fuzz::Trimmed(line.substr(0, equals));
+        if (equals != npos && key.size() == 7 && fuzz::NameAt(key, 0, "texture"))
+            return fuzz::Unquoted(line.substr(equals + 1)) == texture;
+    }
+    return texture.empty();
 }
 
 void CheckEveryPosition(const std::string &text)
 {
-    const std::vector<std::size_t> ui = UiPositions(text);
+    const std::vector<Entry> ui = UiEntries(text);
+    const bool vendor = before::VendorSpelt(text, false);
     const int last = static_cast<int>(std::min<std::size_t>(ui.size(), 200));
     for (int k = -1; k <= last; ++k) {
         const std::optional<RemovedSection> removed = RemoveFltsimSection(text, k);
+        if (vendor) {
+            const std::optional<RemovedSection> then = before::RemoveFltsimSection(text, k);
+            FUZZ_CHECK(removed.has_value() == then.has_value());
+            FUZZ_CHECK(!removed || (removed->configText == then->configText && removed->textureValue == then->textureValue));
+        }
         if (k < 0 || k >= static_cast<int>(ui.size())) {
             FUZZ_CHECK(!removed);
             continue;
         }
-        const std::size_t chosen = ui[static_cast<std::size_t>(k)];
-        FUZZ_CHECK(removed.has_value() == InFltsimSection(text, chosen));
+        const Entry chosen = ui[static_cast<std::size_t>(k)];
+        FUZZ_CHECK(removed.has_value() == InFltsimSection(text, chosen.key));
         if (!removed)
             continue;
         const std::string &out = removed->configText;
@@ -149,13 +179,14 @@ void CheckEveryPosition(const std::string &text)
         for (std::size_t from = out.size() - suffix; from <= prefix && !found; ++from)
             found = IsSectionCut(text, from, from + cutSize, chosen, removed->textureValue);
         FUZZ_CHECK(found);
+        FUZZ_CHECK(fuzz::NoRepeatedNumber(RenumberFltsimSections(out)));
     }
 }
 
 std::string ValueLine(std::string_view line)
 {
-    for (std::string_view key : {"[fltsim.", "[General]", "ui_variation=", "texture=", "description="})
-        if (line.find(key) != std::string_view::npos)
+    for (std::string_view key : {"[fltsim.", "[general]", "ui_variation", "texture", "description="})
+        if (fuzz::FindNoCase(line, key) != npos)
             return {};
     if (line.starts_with('['))
         return {};
@@ -179,13 +210,13 @@ void CheckInstallThenRemove(const std::string &config, std::string_view material
     descriptor += "texture=" + texture + "\r\nui_variation=" + variation + "\r\ndescription=" + description + "\r\n";
 
     const InsertedSection inserted = InsertFltsimSection(config, descriptor);
-    const std::size_t general = config.find("[General]");
+    const std::size_t general = fuzz::FindNoCase(config, "[general]");
     const std::size_t at = (general == std::string::npos || general < 2) ? 0 : general - 2;
-    const int k = static_cast<int>(UiPositions(std::string_view(inserted.configText).substr(0, at + 4)).size());
+    const int k = static_cast<int>(UiEntries(std::string_view(inserted.configText).substr(0, at + 4)).size());
 
     const std::optional<RemovedSection> removed = RemoveFltsimSection(inserted.configText, k);
     FUZZ_CHECK(removed);
-    FUZZ_CHECK(removed->textureValue == texture);
+    FUZZ_CHECK(removed->textureValue == fuzz::Unquoted(texture));
     // Lines that hold something between the insertion point and the next header become part of the
     // new section (as they would of any section above them), and go with it.
     FUZZ_CHECK(removed->configText.starts_with(config.substr(0, at) + "\r\n\r\n"));

@@ -1,7 +1,11 @@
-// Renumbering the sections of an arbitrary aircraft.cfg text: every "[fltsim." stays (none is
-// swallowed with an old number), the n-th reads "[fltsim.n]" wherever a "]" closes it on its line,
-// no line is joined to another, and renumbering a renumbered text changes nothing.
+// Renumbering the sections of an arbitrary aircraft.cfg text: every "[fltsim." of any letter case
+// stays with its letters (none is swallowed with an old number), the n-th is followed by n wherever
+// a "]" closes it on its line, so no two headers are left with one number; no line is joined to
+// another, renumbering a renumbered text changes nothing, and renumbering in the text's own buffer
+// gives the same. For a text in the vendor's spelling the result is exactly what it was before.
+#include "../tests/support/FltsimBefore.h"
 #include "FuzzCheck.h"
+#include "ProfileRules.h"
 #include "aircraftcfg/FltsimRemoval.h"
 #include "aircraftcfg/TextFile.h"
 
@@ -12,16 +16,22 @@ namespace {
 void Check(std::string_view text)
 {
     const std::string once = RenumberFltsimSections(text);
-    FUZZ_CHECK(fuzz::CountOccurrences(once, "[fltsim.") == fuzz::CountOccurrences(text, "[fltsim."));
+    FUZZ_CHECK(fuzz::CountNoCase(once, "[fltsim.") == fuzz::CountNoCase(text, "[fltsim."));
     FUZZ_CHECK(fuzz::CountOccurrences(once, "\n") == fuzz::CountOccurrences(text, "\n"));
     FUZZ_CHECK(fuzz::CountOccurrences(once, "\r") == fuzz::CountOccurrences(text, "\r"));
     std::size_t n = 0;
-    for (std::size_t at = once.find("[fltsim."); at != std::string::npos; at = once.find("[fltsim.", at + 8), ++n) {
+    for (std::size_t at = fuzz::FindNoCase(once, "[fltsim."), old = fuzz::FindNoCase(text, "[fltsim.");
+         at != std::string::npos; at = fuzz::FindNoCase(once, "[fltsim.", at + 8), old = fuzz::FindNoCase(text, "[fltsim.", old + 8), ++n) {
+        FUZZ_CHECK(once.compare(at, 8, text, old, 8) == 0); // the header keeps its letters
         const std::size_t close = once.find_first_of("][\r\n", at + 8);
         if (close != std::string::npos && once[close] == ']')
             FUZZ_CHECK(once.compare(at + 8, close - at - 8, std::to_string(n)) == 0 && close - at - 8 == std::to_string(n).size());
     }
+    FUZZ_CHECK(fuzz::NoRepeatedNumber(once));
     FUZZ_CHECK(RenumberFltsimSections(once) == once);
+    FUZZ_CHECK(RenumberFltsimSections(std::string(text)) == once);
+    if (before::VendorSpelt(text, false))
+        FUZZ_CHECK(once == before::RenumberFltsimSections(text));
 }
 
 } // namespace

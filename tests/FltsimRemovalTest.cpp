@@ -1,9 +1,12 @@
 // Taking a livery's section out of an aircraft.cfg text and renumbering the rest.
 #include "aircraftcfg/FltsimRemoval.h"
 #include "aircraftcfg/FltsimSection.h"
+#include "support/FltsimBefore.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace skinwell {
 namespace {
@@ -272,6 +275,75 @@ TEST(FltsimRemoval, EveryLiveryOfAnAircraftWithACapitalisedFirstHeader)
         EXPECT_EQ(InsertFltsimSection(result, "[fltsim.xx]\r\n").numberedDescriptor, "[fltsim.114]\r\n") << k;
     }
     EXPECT_EQ(InsertFltsimSection(original, "[fltsim.xx]\r\n").numberedDescriptor, "[fltsim.115]\r\n");
+}
+
+// Random aircraft.cfg texts in the vendor's spelling, as makers and repainters lay them out
+// (comments, keys in any order, one or two empty lines, sections after [General]): listing,
+// removing every livery, renumbering and installing give exactly what they gave before the
+// simulators' spelling rules.
+TEST(FltsimRemoval, VendorSpellingGivesTheFormerResultsByteForByte)
+{
+    std::mt19937 random(20261220);
+    auto pick = [&](std::initializer_list<const char *> options) {
+        return std::string(options.begin()[random() % options.size()]);
+    };
+    auto value = [&] {
+        return pick({"", "A", "N208PJ", "Caf\xe9 Air", "Say \"hi\"", "\"x", "a = b", "1 2", "\\n", "White"});
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int i = static_cast<int>(random() % 3); i > 0; --i)
+            text += pick({"// ZVR repaints", "; comment", "", "//ui_variation=Old"}) + "\r\n";
+        const int sections = static_cast<int>(random() % 6);
+        for (int n = 0; n < sections; ++n) {
+            text += "[fltsim." + std::to_string(n) + "]\r\n";
+            std::vector<std::string> keys = {"title=Jet " + value(), "sim=Jet", "texture=" + value(),
+                                             "ui_variation=" + value(), "description=" + value()};
+            for (int extra = static_cast<int>(random() % 3); extra > 0; --extra)
+                keys.push_back(pick({"atc_heavy=0", "visual_damage=1", "; note", "atc_airline=X", "model="}));
+            std::shuffle(keys.begin(), keys.end(), random);
+            if (random() % 5 == 0)
+                keys.erase(keys.begin() + static_cast<long>(random() % keys.size()));
+            for (const std::string &key : keys)
+                text += key + "\r\n";
+            text += pick({"\r\n", "\r\n\r\n", "", "// next\r\n", "\r\n// next\r\n"});
+        }
+        if (random() % 4 != 0)
+            text += "[General]\r\natc_type=JET\r\n" + pick({"", "\r\n[weight_and_balance]\r\nmax=1\r\n"});
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(before::VendorSpelt(text, true));
+
+        const std::vector<std::string> liveries = ListUiVariations(text);
+        EXPECT_EQ(liveries, before::ListUiVariations(text));
+        for (int k = -1; k <= static_cast<int>(liveries.size()); ++k) {
+            const std::optional<RemovedSection> now = RemoveFltsimSection(text, k), then = before::RemoveFltsimSection(text, k);
+            ASSERT_EQ(now.has_value(), then.has_value()) << k;
+            if (!now)
+                continue;
+            EXPECT_EQ(now->configText, then->configText) << k;
+            EXPECT_EQ(now->textureValue, then->textureValue) << k;
+            EXPECT_EQ(RenumberFltsimSections(now->configText), before::RenumberFltsimSections(then->configText)) << k;
+            EXPECT_EQ(RenumberFltsimSections(std::string(now->configText)), before::RenumberFltsimSections(then->configText)) << k;
+        }
+        const std::string descriptor = "[fltsim.xx]\r\ntitle=New\r\ntexture=New\r\nui_variation=New\r\ndescription=new\r\n";
+        const InsertedSection now = InsertFltsimSection(text, descriptor), then = before::InsertFltsimSection(text, descriptor);
+        EXPECT_EQ(now.configText, then.configText);
+        EXPECT_EQ(now.numberedDescriptor, then.numberedDescriptor);
+        EXPECT_EQ(CountFltsimSections(text), before::CountFltsimSections(text));
+    }
+}
+
+// What the vendor's spelling is not: each of the spellings that the simulators accept and that
+// the program formerly misread.
+TEST(FltsimRemoval, OtherSpellingsAreNoVendorSpelling)
+{
+    const std::string vendor = Section("[fltsim.0]", "A") + kGeneral;
+    ASSERT_TRUE(before::VendorSpelt(vendor, true));
+    for (const std::string &text :
+         {Section("[Fltsim.0]", "A"), Section("[fltsim.1]", "A"), Crlf({"[GENERAL]"}), Crlf({"ui_variation = A"}),
+          Crlf({"ui_variation\t=A"}), Crlf({"ui_variation=\"White\""}), Crlf({"ui_variation= A"}),
+          Crlf({"texture = \"Bar\""}), Crlf({" texture=Bar"}), Crlf({"Texture=Bar"}), std::string("texture=A\nx\r\n")})
+        EXPECT_FALSE(before::VendorSpelt(text, true)) << text;
 }
 
 TEST(ListUiVariations, EveryOccurrenceInTextOrder)
