@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 
@@ -95,14 +96,10 @@ class RemovalGuiTest : public QObject {
         QTest::mouseClick(form_->BitBtn6, Qt::LeftButton);
     }
 
-private slots:
-    void init()
+    // A window on the world (again, as the user opening the program again).
+    void Reopen()
     {
-        dir_ = std::make_unique<TempDir>();
-        cwd_ = std::make_unique<WorkingDirGuard>(dir_->Path());
-        prefix_ = std::make_unique<WinePrefix>(dir_->Path() / "prefix");
-        fs::create_directories(Aircraft());
-        dialogs_.Clear();
+        form_.reset();
         FormOptions options;
         options.winePrefixes = {prefix_->Dir()}; // none: the user picks FS9 and types its path
         options.dialogs = &dialogs_;
@@ -111,6 +108,17 @@ private slots:
         form_->e1->setText("C:\\FS9");
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempDir>();
+        cwd_ = std::make_unique<WorkingDirGuard>(dir_->Path());
+        prefix_ = std::make_unique<WinePrefix>(dir_->Path() / "prefix");
+        fs::create_directories(Aircraft());
+        dialogs_.Clear();
+        Reopen();
     }
     void cleanup()
     {
@@ -293,6 +301,85 @@ private slots:
         for (const std::string &folder : folders)
             QCOMPARE(fs::exists(Product() / folder), folder != gone.toStdString());
         QVERIFY(fs::exists(Product() / "texture" / "a.bmp"));
+    }
+
+    // An aircraft.cfg spelt as some makers and repainters spell it and as the simulators read it:
+    // a capitalised first header, keys in other case, blanks or a tab around "=", quoted values.
+    // Each livery is listed by its plain name and can be removed, the headers left numbered 0 and
+    // 1 (the first keeping its capital), its folder found through the quoted or blank-padded
+    // value; then a package installs into the aircraft as section 2 in front of "[GENERAL]", is
+    // listed, and removing it gives back the file with one more empty line.
+    void removesEachLiveryOfAProfileSpeltAircraftAndInstallsIntoIt_data()
+    {
+        QTest::addColumn<int>("k");
+        QTest::newRow("[Fltsim.0], ui_variation = Alpha") << 0;
+        QTest::newRow("[fltsim.1], ui_variation<TAB>= \"Bravo\"") << 1;
+        QTest::newRow("[fltsim.2], UI_VARIATION=Charlie") << 2;
+    }
+    void removesEachLiveryOfAProfileSpeltAircraftAndInstallsIntoIt()
+    {
+        QFETCH(int, k);
+        const std::string bodies[] = {
+            Crlf({"title=Demo Alpha", "texture = Alpha", "ui_variation = Alpha", "description=Alpha livery", ""}),
+            Crlf({"title=Demo Bravo", "texture=\"Bravo\"", "ui_variation\t= \"Bravo\"", "description=Bravo livery", ""}),
+            Crlf({"title=Demo Charlie", "Texture= Charlie ", "UI_VARIATION=Charlie", "description=Charlie livery", ""}),
+        };
+        const char *headers[] = {"[Fltsim.", "[fltsim.", "[fltsim."};
+        const std::string general = Crlf({"[GENERAL]", "atc_type=DEMO"});
+        std::string config, written;
+        QStringList left;
+        for (int i = 0, n = 0; i < 3; ++i) {
+            config += headers[i] + std::to_string(i) + "]\r\n" + bodies[i];
+            if (i == k)
+                continue;
+            written += headers[i] + std::to_string(n) + "]\r\n" + bodies[i]; // each header keeps its letters
+            ++n;
+            left << QString::fromLatin1(std::array{"Alpha", "Bravo", "Charlie"}[i]);
+        }
+        config += general;
+        written += general;
+        const std::initializer_list<std::string> folders = {"texture.Alpha", "texture.Bravo", "texture.Charlie"};
+        LayProduct(config, folders);
+
+        OpenProduct();
+        QCOMPARE(Items(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
+        Remove(k);
+        QCOMPARE(dialogs_.Texts(), QStringList{Removed});
+        QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())), QByteArray::fromStdString(written));
+        QCOMPARE(Items(form_->cb4), left);
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            QCOMPARE(fs::exists(Product() / folders.begin()[i]), static_cast<int>(i) != k);
+
+        // A package for the same aircraft, listed when the window opens again.
+        const std::string descriptor = Crlf({"[fltsim.xx]", "title=Demo Delta", "texture=Delta", "ui_variation=Delta",
+                                             "productfolder=Demo", "description=Delta livery"});
+        dir_->Write("downloads/Delta/installerinfo.txt", descriptor);
+        dir_->Write("downloads/Delta/texture.Delta/a.bmp", "delta");
+        dir_->MakeDir("temp");
+        dir_->MakeDir("images");
+        Reopen();
+        dialogs_.Clear();
+        QCOMPARE(form_->cb1->currentText(), QString("Delta"));
+        QTest::mouseClick(form_->BitBtn3, Qt::LeftButton);
+        QCOMPARE(dialogs_.Texts(), QStringList{"Installation completed"});
+        std::string installed = written;
+        installed.insert(installed.find("[GENERAL]") - 2, "\r\n\r\n" + Crlf({"[fltsim.2]", "title=Demo Delta",
+                                                                              "texture=Delta", "ui_variation=Delta",
+                                                                              "productfolder=Demo",
+                                                                              "description=Delta livery"}));
+        QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())), QByteArray::fromStdString(installed));
+        QCOMPARE(test::ReadFile(Product() / "texture.Delta" / "a.bmp"), std::string("delta"));
+
+        OpenProduct();
+        QCOMPARE(Items(form_->cb4), left + QStringList{"Delta"});
+        dialogs_.Clear();
+        Remove(2);
+        QCOMPARE(dialogs_.Texts(), QStringList{Removed});
+        std::string back = written;
+        back.insert(back.find("[GENERAL]"), "\r\n");
+        QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())), QByteArray::fromStdString(back));
+        QVERIFY(!fs::exists(Product() / "texture.Delta"));
+        QCOMPARE(Items(form_->cb4), left);
     }
 
     void liveryThatCannotBeToldChangesNothing_data()
