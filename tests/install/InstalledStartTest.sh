@@ -23,7 +23,7 @@ fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
-for tool in Xvfb openbox xdotool xprop xwininfo desktop-file-validate appstreamcli; do
+for tool in Xvfb openbox xdotool xprop xwininfo desktop-file-validate appstreamcli man; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps installs it)"
 done
 
@@ -69,11 +69,22 @@ for size in "${icon_sizes[@]}"; do
   [[ "$width $height" == "$size $size" ]] || fail "$icon is $width x $height pixels, not $size x $size"
 done
 
-echo "== validating the desktop entry and the metadata"
+echo "== validating the desktop entry, the metadata and the manual page"
 desktop=$root/share/applications/$id.desktop
 metainfo=$root/share/metainfo/$id.metainfo.xml
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
+# Not even a note: only the pedantic hints, which the validator counts without showing them.
+validation=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli rejects $metainfo: $validation"
+! grep -Eq '^[A-Z]: ' <<<"$validation" || fail "appstreamcli has notes on $metainfo: $validation"
+# man finds the page under the installation's prefix and renders it without a warning.
+page=$(MANPATH="$root/share/man" man -w skinwell 2>&1) || fail "man does not find the page skinwell: $page"
+[[ "$page" == "$root/share/man/man1/skinwell.1.gz" ]] || fail "man finds $page, not the installed page"
+rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.log") ||
+  fail "man cannot render $page: $(cat "$scratch/man.log")"
+[[ ! -s "$scratch/man.log" ]] || fail "man warns about $page: $(cat "$scratch/man.log")"
+for section in NAME SYNOPSIS DESCRIPTION "WORKING FOLDER" "WINE PREFIXES" "FILES IT CHANGES" LOCKING ENVIRONMENT "EXIT STATUS"; do
+  grep -q "^$section\$" <<<"$rendered" || fail "the manual page has no section $section"
+done
 entry() { sed -n "s/^$1=//p" "$desktop"; }
 [[ "$(entry Icon)" == "$id" ]] || fail "the desktop entry's Icon is not $id"
 grep -q "<id>$id</id>" "$metainfo" || fail "the metadata's id is not $id"
