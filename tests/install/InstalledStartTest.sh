@@ -9,7 +9,12 @@
 #     of a fixed size, with a close box only, and the desktop entry's window class and icons;
 #   - a second start leaves a package put into downloads and a changed thumbnail.jpg as they are;
 #   - a start on a package without its descriptor does show an error box, and it is noticed; that
-#     user's working folder lies in XDG_DATA_HOME, and the part of it that was missing is added.
+#     user's working folder lies in XDG_DATA_HOME, and the part of it that was missing is added;
+#   - `skinwell pack.zip` brings the livery in; a second start while it runs, minimized or on
+#     another desktop, brings that window to the front on the current desktop and ends with 0,
+#     and a second `skinwell other.zip` hands its file to that window: one window, both packages
+#     in downloads;
+#   - the desktop entry's action opens the downloads folder with xdg-open.
 # Usage: InstalledStartTest.sh <build folder> <desktop id> <art folder> <icon size>...
 set -euo pipefail
 shopt -s inherit_errexit
@@ -90,8 +95,15 @@ entry() { sed -n "s/^$1=//p" "$desktop"; }
 grep -q "<id>$id</id>" "$metainfo" || fail "the metadata's id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not launch $id.desktop"
-command=$(entry Exec)
-[[ "$command" == skinwell ]] || fail "the desktop entry starts '$command', not the command skinwell"
+exec_line=$(entry Exec | head -n 1)
+[[ "$exec_line" == "skinwell %F" ]] || fail "the desktop entry starts '$exec_line', not the command skinwell with the files"
+command=skinwell
+[[ "$(entry MimeType)" == "application/zip;" ]] || fail "the desktop entry does not open zip files"
+[[ "$(entry Actions)" == "downloads;" ]] || fail "the desktop entry has no action to open the downloads folder"
+action=$(sed -n '/^\[Desktop Action downloads\]/,$p' "$desktop")
+[[ "$(sed -n 's/^Name=//p' <<<"$action")" == "Open the downloads folder" &&
+  "$(sed -n 's/^Exec=//p' <<<"$action")" == "skinwell --open-downloads" ]] ||
+  fail "the action is not 'Open the downloads folder' with skinwell --open-downloads: $action"
 
 echo "== a virtual screen with a window manager"
 exec 3>"$scratch/display"
@@ -135,16 +147,31 @@ mkdir -m 700 "$runtime"
 sanitizer=()
 [[ -n "${ASAN_OPTIONS:-}" ]] && sanitizer=(ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0:detect_leaks=0")
 
+# The environment of a user whose home is $1, as a command prefix in env_cmd: none of this
+# session's XDG folders, Wine prefix, Qt settings or desktop bus reach it.
+user_env() {
+  env_cmd=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_DATA_DIRS
+    -u XDG_CONFIG_DIRS -u WINEPREFIX -u DBUS_SESSION_BUS_ADDRESS -u SESSION_MANAGER
+    -u QT_QPA_PLATFORM -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_PLUGIN_PATH -u QT_SCALE_FACTOR
+    -u QT_SCREEN_SCALE_FACTORS -u QT_FONT_DPI -u WAYLAND_DISPLAY -u DESKTOP_STARTUP_ID
+    "${sanitizer[@]}" HOME="$1" XDG_RUNTIME_DIR="$runtime" PATH="$scratch/tools:$root/bin:$PATH")
+}
+
+# Runs a command as the user whose home is $1.
+as_user() {
+  user_env "$1"
+  shift
+  "${env_cmd[@]}" "$@"
+}
+
 # Starts the desktop entry's command as a user whose home is $1 (and XDG_DATA_HOME $2, when
-# given): none of this session's XDG folders, Wine prefix, Qt settings or desktop bus reach it.
+# given), in the background; $start_args are the files it is given.
+start_args=()
 start() {
   local data_home=()
   [[ $# -gt 1 ]] && data_home=(XDG_DATA_HOME="$2")
-  env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_DATA_DIRS \
-    -u XDG_CONFIG_DIRS -u WINEPREFIX -u DBUS_SESSION_BUS_ADDRESS -u SESSION_MANAGER \
-    -u QT_QPA_PLATFORM -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_PLUGIN_PATH -u QT_SCALE_FACTOR \
-    -u QT_SCREEN_SCALE_FACTORS -u QT_FONT_DPI -u WAYLAND_DISPLAY \
-    "${sanitizer[@]}" "${data_home[@]}" HOME="$1" XDG_RUNTIME_DIR="$runtime" PATH="$root/bin:$PATH" "$command" >"$scratch/skinwell.log" 2>&1 &
+  user_env "$1"
+  "${env_cmd[@]}" "${data_home[@]}" "$command" "${start_args[@]}" >"$scratch/skinwell.log" 2>&1 &
   app=$!
 }
 
@@ -295,5 +322,93 @@ ended
   fail "the working folder in XDG_DATA_HOME was not completed"
 [[ -d "$other_work/downloads/Broken/texture.Broken" ]] || fail "the package that was there is gone"
 [[ ! -e "$other/.local" ]] || fail "the working folder went to ~/.local/share although XDG_DATA_HOME is set"
+
+echo "== skinwell pack.zip, then a second start while it runs"
+mine="$scratch/my downloads"
+mkdir -p "$mine/Skylark_Alpha/texture.Alpha" "$mine/wrapped/Skylark_Bravo_v1.1/texture.Bravo"
+for name in Alpha Bravo; do
+  folder=$mine/Skylark_$name
+  [[ $name == Bravo ]] && folder=$mine/wrapped/Skylark_Bravo_v1.1
+  printf '[fltsim.xx]\r\ntitle=ZVR Skylark 200 %s\r\ntexture=%s\r\nui_variation=%s\r\nproductfolder=Skylark-200\r\n' \
+    "$name" "$name" "$name" >"$folder/installerinfo.txt"
+  printf 'texture %s' "$name" >"$folder/texture.$name/skylark_t.bmp"
+done
+(cd "$mine" && zip -qr pack.zip Skylark_Alpha && cd wrapped && zip -qr ../other.zip Skylark_Bravo_v1.1)
+third="$scratch/home of a third user"
+mkdir "$third"
+third_work=$third/.local/share/skinwell
+# Named relative to the folder the command is started in, as a file manager or a shell does.
+cd "$mine"
+start_args=(pack.zip)
+start "$third"
+start_args=()
+cd - >/dev/null
+
+# The window and the message that lists what was brought in, above it.
+wait_for_box() {
+  local shown=""
+  for _ in $(seq 600); do
+    shown=$(shown_windows | grep -v ' 700 500 Skinwell$' || true)
+    [[ -n "$shown" ]] && break
+    running || fail "skinwell ended: $(cat "$scratch/skinwell.log")"
+    sleep 0.1
+  done
+  [[ -n "$shown" ]] || fail "no box came up: $(shown_windows)"
+  echo "${shown%% *}"
+}
+box=$(wait_for_box)
+[[ -f "$third_work/downloads/Skylark_Alpha/installerinfo.txt" ]] || fail "pack.zip was not brought into downloads"
+[[ -z "$(ls -A "$third_work/temp")" && ! -e "$third_work/.bringin" ]] || fail "the bring-in left files behind"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+window=""
+for _ in $(seq 100); do
+  window=$(shown_windows | sed -n 's/^\([0-9]*\) 700 500 Skinwell$/\1/p')
+  [[ -n "$window" && $(shown_windows | wc -l) -eq 1 ]] && break
+  sleep 0.1
+done
+[[ -n "$window" && $(shown_windows | wc -l) -eq 1 ]] || fail "the box did not close: $(shown_windows)"
+
+# The window that is active, as the window manager names it.
+active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/^.*# //; s/,.*//'; }
+# A second start, in the foreground: it must end by itself, with status 0.
+second_start() {
+  local status=0
+  as_user "$third" timeout 60 "$command" "$@" >"$scratch/second.log" 2>&1 || status=$?
+  [[ $status -eq 0 ]] || fail "the second start ended with status $status: $(cat "$scratch/second.log")"
+}
+xdotool windowminimize --sync "$window"
+second_start
+for _ in $(seq 100); do
+  [[ $(( $(active) )) -eq $window ]] && break
+  sleep 0.1
+done
+[[ $(( $(active) )) -eq $window ]] || fail "the second start did not activate the window (active: $(active), window: $window)"
+xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the window is still minimized"
+
+# On another desktop than the user's: it comes to the user's desktop, with the second file.
+xdotool set_desktop 0
+xdotool set_desktop_for_window "$window" 1
+for _ in $(seq 50); do
+  [[ "$(xprop -id "$window" _NET_WM_DESKTOP)" == *"= 1" ]] && break
+  sleep 0.1
+done
+second_start "$mine/other.zip"
+box=$(wait_for_box)
+[[ "$(xprop -id "$window" _NET_WM_DESKTOP)" == *"= $(xdotool get_desktop)" ]] ||
+  fail "the window was not brought to the current desktop: $(xprop -id "$window" _NET_WM_DESKTOP)"
+[[ -f "$third_work/downloads/Skylark_Bravo_v1_1/installerinfo.txt" &&
+  -f "$third_work/downloads/Skylark_Alpha/installerinfo.txt" ]] || fail "downloads does not hold both packages: $(ls "$third_work/downloads")"
+[[ $(shown_windows | grep -c ' 700 500 Skinwell$') -eq 1 ]] || fail "there is more than one window: $(shown_windows)"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+xdotool mousemove --window "$window" 685 12 click 1
+ended
+
+echo "== the desktop entry's action opens the downloads folder"
+mkdir -p "$scratch/tools"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/opened"\n' "$scratch" >"$scratch/tools/xdg-open"
+chmod +x "$scratch/tools/xdg-open"
+as_user "$third" $(sed -n 's/^Exec=//p' <<<"$action")
+[[ "$(cat "$scratch/opened")" == "$third_work/downloads" ]] || fail "the action opened '$(cat "$scratch/opened")', not $third_work/downloads"
+[[ "$(as_user "$third" "$command" --downloads-folder)" == "$third_work/downloads" ]] || fail "skinwell --downloads-folder does not name the downloads folder"
 
 echo "InstalledStartTest: passed"
