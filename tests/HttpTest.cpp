@@ -3,6 +3,9 @@
 
 #include <link.h>
 
+#include <chrono>
+#include <thread>
+
 #include "catalogue/Http.h"
 #include "platform/FileOps.h"
 #include "support/HttpServer.h"
@@ -112,7 +115,8 @@ TEST(HttpGet, FollowsUpToFiveRedirects)
     EXPECT_NE(ErrorOf([&] { HttpGet(server.Url("/r0")); }), "(no HttpError)"); // six
 }
 
-// Every failure throws HttpError naming the address, from both the GET and the download.
+// Every failure throws HttpError naming the address and the reason in the program's own words
+// (never libcurl's), from both the GET and the download.
 TEST(HttpFailures, NameTheAddressAndTheReason)
 {
     HttpServer server;
@@ -120,38 +124,95 @@ TEST(HttpFailures, NameTheAddressAndTheReason)
     server.Serve("/toFile", HttpResponse::Redirect("file:///etc/passwd"));
     server.Serve("/toFtp", HttpResponse::Redirect("ftp://127.0.0.1/x"));
     server.Serve("/forbidden", HttpResponse::Status(403, "go away"));
+    server.Serve("/half", HttpResponse::Ok(Pattern(40000), Mode::CloseMidBody));
     for (int i = 0; i < 7; ++i)
         server.Serve("/loop" + std::to_string(i), HttpResponse::Redirect("/loop" + std::to_string(i + 1)));
     const std::string refused = "http://127.0.0.1:" + std::to_string(HttpServer::ClosedPort()) + "/skinwell/prod.txt";
+    const std::string noScheme = "only http and https addresses can be fetched";
 
     struct Case {
         std::string url;
-        std::string reason; // a part of the text after the address
+        std::string reason; // the text after the address
     } cases[] = {
-        {refused, "onnect"},
+        {refused, "the server refused the connection"},
         {server.Url("/skinwell/missing.txt"), "HTTP/1.1 404 Not Found"},
         {server.Url("/forbidden"), "HTTP/1.1 403 Forbidden"},
-        {server.Url("/stall"), ""},
-        {"file:///etc/passwd", ""},
-        {"ftp://127.0.0.1:" + std::to_string(HttpServer::ClosedPort()) + "/x", ""},
-        {server.Url("/toFile"), ""},
-        {server.Url("/toFtp"), ""},
-        {server.Url("/loop0"), "edirect"},
+        {server.Url("/stall"), "the server sent nothing for 1 second"},
+        {server.Url("/half"), "the transfer ended after 20000 of 40000 bytes"},
+        {"file:///etc/passwd", noScheme},
+        {"ftp://127.0.0.1:" + std::to_string(HttpServer::ClosedPort()) + "/x", noScheme},
+        {server.Url("/toFile"), noScheme},
+        {server.Url("/toFtp"), noScheme},
+        {server.Url("/loop0"), "the server redirected the request more than 5 times"},
+        {"http://[::1", "the address is not a valid web address"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url);
-        std::string prefix = "Cannot fetch \"" + c.url + "\": ";
-        for (const std::string &text : {ErrorOf([&] { HttpGet(c.url, Quick()); }),
-                                        ErrorOf([&] { Download(c.url); })}) {
-            EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
-            EXPECT_NE(text.find(c.reason, prefix.size()), std::string::npos) << text;
-        }
+        const std::string expected = "Cannot fetch \"" + c.url + "\": " + c.reason;
+        EXPECT_EQ(ErrorOf([&] { HttpGet(c.url, Quick()); }), expected);
+        EXPECT_EQ(ErrorOf([&] { Download(c.url); }), expected);
     }
     EXPECT_EQ(ErrorOf([&] { HttpGet(server.Url("/skinwell/missing.txt")); }),
               "Cannot fetch \"" + server.Url("/skinwell/missing.txt") + "\": HTTP/1.1 404 Not Found");
     // Nothing was fetched from a scheme other than http.
     for (const std::string &path : server.Requests())
         EXPECT_EQ(path.find("passwd"), std::string::npos);
+}
+
+// A server silent for the stall time ends the fetch, also after part of the body has arrived;
+// one that keeps sending, however slowly, does not.
+TEST(HttpFailures, NothingForTheStallTimeEndsTheFetch)
+{
+    HttpServer server;
+    HttpResponse silent = HttpResponse::Ok(Pattern(1000), Mode::Drip);
+    silent.dripBytes = 500;          // the first half, then ...
+    silent.dripMilliseconds = 60000; // ... nothing for a minute
+    server.Serve("/silent", silent);
+    HttpResponse slow = HttpResponse::Ok(Pattern(5), Mode::Drip);
+    slow.dripBytes = 1;
+    slow.dripMilliseconds = 350; // never a second without a byte
+    server.Serve("/slow", slow);
+    const std::string address = server.Url("/silent");
+    EXPECT_EQ(ErrorOf([&] { Download(address); }),
+              "Cannot fetch \"" + address + "\": the server sent nothing for 1 second");
+    EXPECT_EQ(HttpGet(server.Url("/slow"), Quick()), Pattern(5));
+}
+
+// A FetchStop given from another thread ends a fetch under way at once (long before its server
+// would have finished, or its stall time run out), and a fetch started after it at its start.
+TEST(HttpStop, EndsTheFetchUnderWayAndEveryLaterOne)
+{
+    HttpServer server;
+    HttpResponse drip = HttpResponse::Ok(Pattern(100000), Mode::Drip);
+    drip.dripBytes = 100;
+    drip.dripMilliseconds = 50; // 50 seconds in all
+    server.Serve("/drip.zip", drip);
+    server.Serve("/stall", HttpResponse::Ok(Pattern(1000), Mode::Stall));
+    for (const char *path : {"/drip.zip", "/stall"}) {
+        SCOPED_TRACE(path);
+        FetchStop stop;
+        HttpSettings settings = WithoutFetchLimits(Quick());
+        settings.stallTimeoutSeconds = 60;
+        settings.stop = &stop;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stop.Stop();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        std::string text;
+        try {
+            Download(server.Url(path), settings);
+        } catch (const HttpStopped &e) {
+            text = e.what();
+        }
+        stopper.join();
+        EXPECT_EQ(text, "Cannot fetch \"" + server.Url(path) + "\": the fetch was stopped");
+        // A bound so the test cannot hang: the transfers themselves would take a minute.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        server.ClearRequests();
+        EXPECT_THROW(HttpGet(server.Url("/skinwell/missing.txt"), settings), HttpStopped);
+        EXPECT_TRUE(server.Requests().empty());
+    }
 }
 
 // A catalogue fetch (a list with HttpGet, a preview with HttpDownload) has limits: a body past

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -34,8 +35,14 @@ struct CurlLibrary {
     decltype(&curl_easy_cleanup) easyCleanup = nullptr;
     decltype(&curl_easy_setopt) easySetopt = nullptr;
     decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
-    decltype(&curl_easy_perform) easyPerform = nullptr;
-    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_multi_init) multiInit = nullptr;
+    decltype(&curl_multi_cleanup) multiCleanup = nullptr;
+    decltype(&curl_multi_add_handle) multiAdd = nullptr;
+    decltype(&curl_multi_remove_handle) multiRemove = nullptr;
+    decltype(&curl_multi_perform) multiPerform = nullptr;
+    decltype(&curl_multi_poll) multiPoll = nullptr;
+    decltype(&curl_multi_wakeup) multiWakeup = nullptr;
+    decltype(&curl_multi_info_read) multiInfoRead = nullptr;
     std::string error; // why the library could not be loaded; empty when it was
 };
 
@@ -63,8 +70,14 @@ const CurlLibrary &Curl()
         ok = Resolve(library, "curl_easy_cleanup", c.easyCleanup, c.error) && ok;
         ok = Resolve(library, "curl_easy_setopt", c.easySetopt, c.error) && ok;
         ok = Resolve(library, "curl_easy_getinfo", c.easyGetinfo, c.error) && ok;
-        ok = Resolve(library, "curl_easy_perform", c.easyPerform, c.error) && ok;
-        ok = Resolve(library, "curl_easy_strerror", c.easyStrerror, c.error) && ok;
+        ok = Resolve(library, "curl_multi_init", c.multiInit, c.error) && ok;
+        ok = Resolve(library, "curl_multi_cleanup", c.multiCleanup, c.error) && ok;
+        ok = Resolve(library, "curl_multi_add_handle", c.multiAdd, c.error) && ok;
+        ok = Resolve(library, "curl_multi_remove_handle", c.multiRemove, c.error) && ok;
+        ok = Resolve(library, "curl_multi_perform", c.multiPerform, c.error) && ok;
+        ok = Resolve(library, "curl_multi_poll", c.multiPoll, c.error) && ok;
+        ok = Resolve(library, "curl_multi_wakeup", c.multiWakeup, c.error) && ok;
+        ok = Resolve(library, "curl_multi_info_read", c.multiInfoRead, c.error) && ok;
         if (ok && c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             c.error = "libcurl could not be initialised";
         return c;
@@ -77,6 +90,8 @@ struct EasyDeleter {
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
+using Clock = std::chrono::steady_clock;
+
 // What one transfer collects from libcurl's callbacks. Exceptions never travel through libcurl:
 // a callback keeps the first one and stops the transfer, and it is thrown again afterwards.
 struct Transfer {
@@ -87,8 +102,7 @@ struct Transfer {
     std::int64_t bodyLimit = 0; // 0: none
     std::int64_t received = 0;  // body bytes of the final response
     bool tooLarge = false;
-    std::chrono::steady_clock::time_point deadline{}; // of a transfer with a total time limit
-    bool tooLong = false;
+    Clock::time_point lastArrival{}; // of the last bytes received (headers or body)
     bool outOfMemory = false;
     std::exception_ptr error;
 
@@ -116,6 +130,7 @@ std::size_t OnHeader(char *data, std::size_t size, std::size_t count, void *user
 {
     auto *t = static_cast<Transfer *>(user);
     std::size_t n = size * count;
+    t->lastArrival = Clock::now();
     std::string_view line(data, n);
     if (line.substr(0, 5) == "HTTP/") {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -149,6 +164,7 @@ std::size_t OnBody(char *data, std::size_t size, std::size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
     std::size_t n = size * count;
+    t->lastArrival = Clock::now();
     // An error page is not the body asked for: stop at its first byte.
     if (t->Status() >= 300) {
         t->failedStatus = true;
@@ -176,22 +192,14 @@ std::size_t OnBody(char *data, std::size_t size, std::size_t count, void *user)
     }
 }
 
-// Called by libcurl often while data arrive and about once a second while none do.
-int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto *t = static_cast<Transfer *>(user);
-    if (std::chrono::steady_clock::now() < t->deadline)
-        return 0;
-    t->tooLong = true;
-    return 1; // ends the transfer
-}
-
 [[noreturn]] void Fail(const std::string &address, const std::string &reason)
 {
     throw HttpError(FetchFailureText(address, reason));
 }
 
-Easy NewEasy(const std::string &address, const HttpSettings &settings, Transfer &t, char *errorBuffer)
+std::string Seconds(long seconds) { return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"); }
+
+Easy NewEasy(const std::string &address, const HttpSettings &settings, Transfer &t)
 {
     const CurlLibrary &lib = Curl();
     if (!lib.error.empty())
@@ -203,26 +211,17 @@ Easy NewEasy(const std::string &address, const HttpSettings &settings, Transfer 
     t.curl = c;
     const auto set = lib.easySetopt;
     set(c, CURLOPT_URL, address.c_str());
-    set(c, CURLOPT_ERRORBUFFER, errorBuffer);
     set(c, CURLOPT_NOSIGNAL, 1L);
     set(c, CURLOPT_PROTOCOLS_STR, "http,https");
     set(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     set(c, CURLOPT_FOLLOWLOCATION, 1L);
     set(c, CURLOPT_MAXREDIRS, 5L);
     set(c, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
-    set(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(c, CURLOPT_LOW_SPEED_TIME, settings.stallTimeoutSeconds);
+    // The stall and the total time are watched by the transfer loop (Perform) rather than by
+    // libcurl's own time-outs, so that each failure is told in words of the program's own.
     t.bodyLimit = settings.bodyLimitBytes;
     if (settings.bodyLimitBytes > 0) // a body announced as larger fails before it is read
         set(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.bodyLimitBytes));
-    if (settings.totalTimeoutSeconds > 0) {
-        // Kept here rather than as libcurl's CURLOPT_TIMEOUT, whose failure reads like the other
-        // time-outs': this one says what it is.
-        t.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.totalTimeoutSeconds);
-        set(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
-        set(c, CURLOPT_XFERINFODATA, &t);
-        set(c, CURLOPT_NOPROGRESS, 0L);
-    }
     set(c, CURLOPT_USERAGENT, settings.userAgent.c_str());
     set(c, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
     set(c, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -250,10 +249,155 @@ std::string LimitText(std::int64_t bytes)
     return std::to_string(bytes) + " bytes";
 }
 
-// Runs the transfer and throws for every way it can fail.
-void Perform(const std::string &address, Transfer &t, const HttpSettings &settings, const char *errorBuffer)
+// What a failure that libcurl reports means to the user, in the program's own words.
+std::string TransportReason(CURLcode rc, const Transfer &t, const HttpSettings &settings)
 {
-    CURLcode rc = Curl().easyPerform(t.curl);
+    switch (rc) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return "only http and https addresses can be fetched";
+    case CURLE_URL_MALFORMAT:
+        return "the address is not a valid web address";
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "the server's name could not be found";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "the proxy's name could not be found";
+    case CURLE_COULDNT_CONNECT: {
+        long osError = 0;
+        Curl().easyGetinfo(t.curl, CURLINFO_OS_ERRNO, &osError);
+        if (osError == ECONNREFUSED)
+            return "the server refused the connection";
+        if (osError == ENETUNREACH || osError == EHOSTUNREACH)
+            return "the server cannot be reached from this computer (no connection)";
+        return "no connection to the server could be made";
+    }
+    case CURLE_OPERATION_TIMEDOUT: // the connect time-out: the others are the transfer loop's
+        return "no connection to the server could be made within " + Seconds(settings.connectTimeoutSeconds);
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "the server redirected the request more than 5 times";
+    case CURLE_PARTIAL_FILE: {
+        const std::int64_t total = t.ContentLength();
+        if (total >= 0)
+            return "the transfer ended after " + std::to_string(t.received) + " of " + std::to_string(total) +
+                   " bytes";
+        return "the server closed the connection before the whole answer had arrived";
+    }
+    case CURLE_GOT_NOTHING:
+        return "the server closed the connection without an answer";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return "the connection to the server broke off";
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return "the server's answer is not one the program can read";
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return "the server's certificate could not be verified";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+        return "no secure connection to the server could be made";
+    case CURLE_PROXY:
+        return "the proxy refused the connection";
+    case CURLE_OUT_OF_MEMORY:
+        return "there is not enough memory for the answer";
+    default:
+        return "the transfer failed (network error " + std::to_string(static_cast<int>(rc)) + ")";
+    }
+}
+
+struct MultiDeleter {
+    void operator()(CURLM *multi) const { Curl().multiCleanup(multi); }
+};
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+
+// The fetch under way, known to its FetchStop so that a stop wakes it at once.
+class Watched {
+public:
+    Watched(FetchStop *stop, CURLM *multi) : stop_(stop)
+    {
+        if (stop_)
+            stop_->Watch(multi);
+    }
+    ~Watched()
+    {
+        if (stop_)
+            stop_->Watch(nullptr);
+    }
+    Watched(const Watched &) = delete;
+    Watched &operator=(const Watched &) = delete;
+
+private:
+    FetchStop *stop_;
+};
+
+// Runs the transfer and throws for every way it can fail. libcurl's multi interface runs it, so
+// that this loop sees the transfer at least once a second while nothing arrives, and at once when
+// another thread stops it: it ends a transfer that has received nothing for the stall time, one
+// that has taken longer than its total time, and one whose FetchStop was given.
+void Perform(const std::string &address, Transfer &t, const HttpSettings &settings)
+{
+    const CurlLibrary &lib = Curl();
+    if (settings.stop && settings.stop->Stopped())
+        throw HttpStopped(FetchFailureText(address, "the fetch was stopped"));
+    Multi multi(lib.multiInit());
+    if (!multi || lib.multiAdd(multi.get(), t.curl) != CURLM_OK)
+        Fail(address, "the HTTP client could not be started");
+    const Watched watched(settings.stop, multi.get());
+
+    const Clock::time_point start = Clock::now();
+    t.lastArrival = start;
+    const auto stallTime = std::chrono::seconds(settings.stallTimeoutSeconds);
+    const auto totalTime = std::chrono::seconds(settings.totalTimeoutSeconds);
+    bool stopped = false, stalled = false, tooLong = false;
+    CURLcode rc = CURLE_OK;
+    bool done = false;
+    bool multiFailed = false;
+    while (!done) {
+        int running = 0;
+        if (lib.multiPerform(multi.get(), &running) != CURLM_OK) {
+            multiFailed = true;
+            break;
+        }
+        int left = 0;
+        while (CURLMsg *message = lib.multiInfoRead(multi.get(), &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                rc = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        const Clock::time_point now = Clock::now();
+        if (settings.stop && settings.stop->Stopped()) {
+            stopped = true;
+            break;
+        }
+        if (settings.stallTimeoutSeconds > 0 && now - t.lastArrival >= stallTime) {
+            stalled = true;
+            break;
+        }
+        if (settings.totalTimeoutSeconds > 0 && now - start >= totalTime) {
+            tooLong = true;
+            break;
+        }
+        if (lib.multiPoll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+            multiFailed = true;
+            break;
+        }
+    }
+    lib.multiRemove(multi.get(), t.curl);
+
     if (t.error) {
         try {
             std::rethrow_exception(t.error);
@@ -261,24 +405,43 @@ void Perform(const std::string &address, Transfer &t, const HttpSettings &settin
             throw FileError(e.Code(), FetchFailureText(address, e.what()));
         }
     }
-    if (t.failedStatus || (rc == CURLE_OK && t.Status() >= 300))
+    if (stopped)
+        throw HttpStopped(FetchFailureText(address, "the fetch was stopped"));
+    if (t.failedStatus || (done && rc == CURLE_OK && t.Status() >= 300))
         Fail(address, StatusReason(t));
     if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         Fail(address, "the server sent more than " + LimitText(settings.bodyLimitBytes));
-    if (t.tooLong)
-        Fail(address, "the transfer took longer than " + std::to_string(settings.totalTimeoutSeconds) +
-                          (settings.totalTimeoutSeconds == 1 ? " second" : " seconds"));
+    if (tooLong)
+        Fail(address, "the transfer took longer than " + Seconds(settings.totalTimeoutSeconds));
+    if (stalled)
+        Fail(address, "the server sent nothing for " + Seconds(settings.stallTimeoutSeconds));
     if (t.outOfMemory)
         Fail(address, "there is not enough memory for the answer");
+    if (multiFailed)
+        Fail(address, "the transfer failed");
     if (rc == CURLE_OUT_OF_MEMORY && !t.headersEnded) {
         // What libcurl reports for a header line longer than it reads.
         Fail(address, "the server sent a header line longer than " + LimitText(CURL_MAX_HTTP_HEADER));
     }
     if (rc != CURLE_OK)
-        Fail(address, errorBuffer[0] ? std::string(errorBuffer) : std::string(Curl().easyStrerror(rc)));
+        Fail(address, TransportReason(rc, t, settings));
 }
 
 } // namespace
+
+void FetchStop::Stop()
+{
+    stopped_.store(true, std::memory_order_release);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (multi_)
+        Curl().multiWakeup(multi_);
+}
+
+void FetchStop::Watch(void *multi)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    multi_ = multi;
+}
 
 HttpSettings WithoutFetchLimits(HttpSettings settings)
 {
@@ -297,9 +460,8 @@ std::string HttpGet(const std::string &address, const HttpSettings &settings)
     std::string body;
     Transfer t;
     t.body = &body;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    Easy curl = NewEasy(address, settings, t, errorBuffer);
-    Perform(address, t, settings, errorBuffer);
+    Easy curl = NewEasy(address, settings, t);
+    Perform(address, t, settings);
     return body;
 }
 
@@ -309,9 +471,8 @@ void HttpDownload(const std::string &address, OutputFile &file, const ProgressFn
     Transfer t;
     t.file = &file;
     t.progress = &progress;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    Easy curl = NewEasy(address, settings, t, errorBuffer);
-    Perform(address, t, settings, errorBuffer);
+    Easy curl = NewEasy(address, settings, t);
+    Perform(address, t, settings);
     ReportProgress(t, true);
     // libcurl reports a body cut short of its Content-Length itself; this holds the promise
     // should a response ever slip through with fewer bytes.
