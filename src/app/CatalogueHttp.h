@@ -4,11 +4,12 @@
 
 namespace skinwell {
 
-// The program's own file name as the agent, as the Windows program sends, and the limits of a
-// catalogue fetch (defined in Unit1Catalogue.cpp).
-HttpSettings ProgramHttpSettings();
+// The program's own file name as the agent, as the Windows program sends, the limits of a
+// catalogue fetch, and the window's stop, given when the window is closed during the fetch
+// (defined in Unit1Catalogue.cpp).
+HttpSettings ProgramHttpSettings(FetchStop &stop);
 // The same for a livery archive, with no limit of size or total time: only a stalled transfer
 // fails.
-HttpSettings ArchiveHttpSettings();
+HttpSettings ArchiveHttpSettings(FetchStop &stop);
 
 } // namespace skinwell

@@ -536,6 +536,7 @@ void TForm1::cb2Change()
 
 void TForm1::BitBtn4Click()
 {
+    // Also while a handler's work runs: closing then waits for the work as closeEvent says.
     RunHandler([this] { close(); });
 }
 
@@ -583,26 +584,39 @@ bool TForm1::SimulatorChosen()
     return false;
 }
 
-void TForm1::ShowMessage(const std::string &text) { dialogs_->ShowMessage(this, Title(), ProgramToQt(text)); }
+// Once the user has closed the window, no box keeps the program from ending.
+void TForm1::ShowMessage(const std::string &text)
+{
+    if (!closing_)
+        dialogs_->ShowMessage(this, Title(), ProgramToQt(text));
+}
 
 void TForm1::ShowError(const std::string &text)
 {
-    dialogs_->ShowError(this, Title(), ProgramToQt(ErrorBoxText(text)));
+    if (!closing_)
+        dialogs_->ShowError(this, Title(), ProgramToQt(ErrorBoxText(text)));
 }
 
 QString TForm1::Title() const { return ProgramToQt(ProgramTitle(ExeFileName())); }
 
 bool TForm1::RunHandler(const std::function<void()> &body)
 {
+    bool done = false;
+    ++handlerDepth_;
     try {
         body();
-        return true;
+        done = true;
+    } catch (const WindowClosing &) {
     } catch (const std::exception &e) {
         ShowError(e.what());
     } catch (...) {
         ShowError("Unknown failure");
     }
-    return false;
+    --handlerDepth_;
+    // Closed while the handler's work ran: now that the handler has ended, the window closes.
+    if (closing_ && handlerDepth_ == 0)
+        close();
+    return done;
 }
 
 void TForm1::LoadPicture(TImage *image, const std::string &path)

@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/SingleInstance.h"
+#include "catalogue/Http.h"
 #include "install/Simulator.h"
 #include "packages/Package.h"
 #include "platform/InstanceLock.h"
@@ -24,6 +28,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QCloseEvent;
 class QProgressBar;
 
 namespace skinwell {
@@ -46,6 +51,12 @@ struct SharedState : PackageState {
     std::string ProductList;
     std::string LiveryList;
     std::string DownloadUrl;
+};
+
+// Ends a handler whose window was closed while its long work ran: no box follows, the program ends.
+class WindowClosing : public std::exception {
+public:
+    const char *what() const noexcept override { return "The window was closed"; }
 };
 
 struct FormOptions {
@@ -132,13 +143,39 @@ public:
     const std::vector<std::filesystem::path> &WinePrefixes() const { return winePrefixes_; }
 
     // Runs one handler body: any exception becomes an error box; none crosses the event loop.
-    // Gives false when the body failed.
+    // Gives false when the body failed. When the window was closed while the body ran, no box is
+    // shown and the window closes once the body has ended.
     bool RunHandler(const std::function<void()> &body);
+
+    // A handler's long work (a fetch, the unpack and installs, a removal): runs `work` on a thread
+    // of its own while the window stays a window: it repaints, answers the window manager and can
+    // be moved, while clicks and keys on its controls are not acted upon (and never replayed).
+    // `work` must not touch a widget: the handler reads its controls before and fills them after.
+    // Gives what `work` gives and throws what it throws. Closing the window meanwhile stops a
+    // fetch at once (FetchStop) and lets any other work end whole; then Busy throws WindowClosing.
+    template <typename Work> std::invoke_result_t<Work &> Busy(Work &&work)
+    {
+        using Result = std::invoke_result_t<Work &>;
+        if constexpr (std::is_void_v<Result>) {
+            RunBusy(std::function<void()>(std::ref(work)));
+        } else {
+            std::optional<Result> result;
+            RunBusy([&] { result.emplace(work()); });
+            return std::move(*result);
+        }
+    }
+    // Whether a handler's work runs on its thread now.
+    bool IsBusy() const { return busy_; }
+    // Whether the window was asked to close while a handler ran; it closes when the handler ends.
+    bool Closing() const { return closing_; }
+    // The stop of the window's fetches, given when the window is closed during one.
+    FetchStop &Fetches() { return fetchStop_; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildControls();
@@ -156,6 +193,12 @@ private:
     std::unique_ptr<Dialogs> ownDialogs_;
     bool bringingIn_ = false;
     std::vector<std::vector<std::filesystem::path>> pendingBringIns_;
+
+    void RunBusy(const std::function<void()> &work);
+    bool busy_ = false;
+    bool closing_ = false;
+    int handlerDepth_ = 0;
+    FetchStop fetchStop_;
 };
 
 // The working folder's lock file, beside downloads, temp and images while the program runs.

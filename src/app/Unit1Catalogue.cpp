@@ -11,15 +11,16 @@
 
 namespace skinwell {
 
-HttpSettings ProgramHttpSettings()
+HttpSettings ProgramHttpSettings(FetchStop &stop)
 {
     HttpSettings settings;
     if (std::string exe = ExeFileName(); !exe.empty())
         settings.userAgent = std::move(exe);
+    settings.stop = &stop;
     return settings;
 }
 
-HttpSettings ArchiveHttpSettings() { return WithoutFetchLimits(ProgramHttpSettings()); }
+HttpSettings ArchiveHttpSettings(FetchStop &stop) { return WithoutFetchLimits(ProgramHttpSettings(stop)); }
 
 namespace {
 
@@ -53,7 +54,8 @@ void TForm1::PreviewStep(const std::string &previewAddress)
         OutputFile out(file); // a missing images folder fails here and ends the handler
         DeleteOnExit cleanup(file);
         try {
-            HttpDownload(previewAddress, out, {}, ProgramHttpSettings());
+            const HttpSettings settings = ProgramHttpSettings(Fetches());
+            Busy([&] { HttpDownload(previewAddress, out, {}, settings); });
             out.Close();
             // A preview that did not arrive, or that the picture reader rejects, gives way to the
             // default picture.
@@ -90,7 +92,9 @@ static void FillLiveries(TForm1 &form)
 void TForm1::BitBtn11Click()
 {
     RunHandler([this] {
-        State.ProductList = HttpGet(CatalogueBase() + "prod.txt", ProgramHttpSettings());
+        const HttpSettings settings = ProgramHttpSettings(Fetches());
+        const std::string productsAddress = CatalogueBase() + "prod.txt";
+        State.ProductList = Busy([&] { return HttpGet(productsAddress, settings); });
 
         cb5->clear();
         std::vector<ProductRecord> products = ScanProductList(State.ProductList);
@@ -100,7 +104,8 @@ void TForm1::BitBtn11Click()
             cb5->setCurrentIndex(0);
         const std::string listFile = products.empty() ? std::string() : products.front().listFile;
 
-        State.LiveryList = HttpGet(CatalogueBase() + listFile, ProgramHttpSettings());
+        const std::string liveriesAddress = CatalogueBase() + listFile;
+        State.LiveryList = Busy([&] { return HttpGet(liveriesAddress, settings); });
         FillLiveries(*this);
         State.DownloadUrl = FirstRecordField(State.LiveryList);
 
@@ -114,7 +119,9 @@ void TForm1::cb5Change()
 {
     RunHandler([this] {
         const std::string listFile = FirstRecordField(SkipProductRecords(State.ProductList, cb5->currentIndex()));
-        State.LiveryList = HttpGet(CatalogueBase() + listFile, ProgramHttpSettings());
+        const HttpSettings settings = ProgramHttpSettings(Fetches());
+        const std::string liveriesAddress = CatalogueBase() + listFile;
+        State.LiveryList = Busy([&] { return HttpGet(liveriesAddress, settings); });
         FillLiveries(*this);
         State.DownloadUrl = FirstRecordField(State.LiveryList);
     });

@@ -67,10 +67,12 @@ void TForm1::cb1Change()
 void TForm1::BitBtn3Click()
 {
     RunHandler([this] {
+        const Simulator simulator = ChosenSimulator();
+        const std::string installPath = InstallPath();
         if (!sl1->isChecked()) {
             // The package is read before the simulator is checked, so its own errors come first.
-            if (InstallPackage(PackageFolder(PackageName(cb1, cb1->currentIndex())), ChosenSimulator(),
-                               InstallPath(), State))
+            const std::string package = PackageFolder(PackageName(cb1, cb1->currentIndex()));
+            if (Busy([&] { return InstallPackage(package, simulator, installPath, State); }))
                 ShowMessage("Installation completed");
             else
                 SimulatorChosen(); // "Please select FS"
@@ -79,8 +81,14 @@ void TForm1::BitBtn3Click()
         // Every package would meet the same guard, so it is asked once, before any is read.
         if (!SimulatorChosen())
             return;
+        std::vector<std::string> packages;
         for (int i = 0; i < cb1->count(); ++i)
-            InstallPackage(PackageFolder(PackageName(cb1, i)), ChosenSimulator(), InstallPath(), State);
+            packages.push_back(PackageFolder(PackageName(cb1, i)));
+        // Closing the window meanwhile lets every install of the list end whole.
+        Busy([&] {
+            for (const std::string &package : packages)
+                InstallPackage(package, simulator, installPath, State);
+        });
         ShowMessage("Installation completed");
     });
 }

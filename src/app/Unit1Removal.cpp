@@ -81,7 +81,10 @@ void TForm1::BitBtn6Click()
         const std::string configPath = productFolder + "\\aircraft.cfg";
         // The list shows the file as it was when it was filled; the removal checks that its
         // position still holds the chosen name.
-        const bool removedIt = RemoveLivery(productFolder, cb4->currentIndex(), SelectedEntry(cb4));
+        const int position = cb4->currentIndex();
+        const std::string name = SelectedEntry(cb4);
+        // Closing the window meanwhile lets the removal end whole.
+        const bool removedIt = Busy([&] { return RemoveLivery(productFolder, position, name); });
         // The boxes wait for the user, so they come once the lock is released.
         if (!removedIt) {
             ShowMessage("The chosen livery could not be found in aircraft.cfg. Nothing was changed.");

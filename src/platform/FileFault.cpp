@@ -24,4 +24,6 @@ bool FailThisCall(FileFault &fault, const char *name)
 
 void SetFileFault(FileFault *fault) { detail::fileFault = fault; }
 
+FileFault *CurrentFileFault() { return detail::fileFault; }
+
 } // namespace skinwell

@@ -16,6 +16,8 @@ struct FileFault {
 
 // Sets the plan for the calls of the current thread; null ends it.
 void SetFileFault(FileFault *fault);
+// The plan of the current thread, or null: a thread that does another's work takes it over.
+FileFault *CurrentFileFault();
 
 namespace detail {
 extern thread_local FileFault *fileFault;

@@ -132,7 +132,8 @@ constexpr std::size_t kTempDigits = 12;
 
 std::string TempNameBeside(const std::string &native)
 {
-    static std::mt19937_64 random{std::random_device{}()};
+    // One generator per thread: the window's work runs on a thread of its own.
+    thread_local std::mt19937_64 random{std::random_device{}()};
     fs::path target(native);
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%012llx~", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <dirent.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <utility>
 
@@ -244,13 +245,27 @@ fs::path WinePrefix()
 
 namespace {
 // Program-wide, as the simulator choice it follows is: set by the start's detection and by the
-// user's choice of simulator, read by every path with a drive letter.
+// user's choice of simulator, read by every path with a drive letter, also by the thread that
+// does a handler's long work.
+std::mutex drivePrefixMutex;
 fs::path drivePrefix;
 } // namespace
 
-fs::path SetDrivePrefix(const fs::path &prefix) { return std::exchange(drivePrefix, prefix); }
+fs::path SetDrivePrefix(const fs::path &prefix)
+{
+    const std::lock_guard<std::mutex> lock(drivePrefixMutex);
+    return std::exchange(drivePrefix, prefix);
+}
 
-fs::path DrivePrefix() { return drivePrefix.empty() ? WinePrefix() : drivePrefix; }
+fs::path DrivePrefix()
+{
+    {
+        const std::lock_guard<std::mutex> lock(drivePrefixMutex);
+        if (!drivePrefix.empty())
+            return drivePrefix;
+    }
+    return WinePrefix();
+}
 
 fs::path ResolvePath(std::string_view winPath)
 {

@@ -9,10 +9,15 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <filesystem>
 #include <memory>
 
 #include "app/Controls.h"
+#include "catalogue/SizeText.h"
 #include "gui/CatalogueWorld.h"
 #include "support/ZipMaker.h"
 
@@ -53,7 +58,8 @@ public:
         bool operator==(const Shown &) const = default;
     };
 
-    explicit PaintLog(TForm1 &form) : form_(form)
+    explicit PaintLog(TForm1 &form, std::function<void(const QString &)> onPanelPaint = {})
+        : form_(form), onPanelPaint_(std::move(onPanelPaint))
     {
         for (QObject *widget : std::initializer_list<QObject *>{form.p3, form.Label9, form.ProgressBar})
             widget->installEventFilter(this);
@@ -70,13 +76,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             shown_.push_back({watched, form_.Label9->text(), form_.ProgressBar->value()});
+            if (watched == form_.p3 && onPanelPaint_)
+                onPanelPaint_(form_.Label9->text());
+        }
         return false;
     }
 
 private:
     TForm1 &form_;
+    std::function<void(const QString &)> onPanelPaint_;
     std::vector<Shown> shown_;
 };
 
@@ -185,9 +195,10 @@ private slots:
         }
     }
 
-    // About 3000 chunks of a 30 MB archive: the panel, its label and its bar are painted when the
-    // figures change, not again for the same figures; the bar stands at 50 half-way and at 100 at
-    // the end, with the full size on both sides.
+    // About 3000 chunks of a 30 MB archive from the loopback server, faster than any window
+    // paints: the panel is painted with 0.00 as the transfer starts, then with figures that only
+    // grow, each state once (the window paints the newest figures whenever it gets to them), and
+    // last with the full size on both sides and the bar at 100.
     void progressPanelPaintedWhenItsFiguresChange()
     {
         ZipMaker zip;
@@ -201,7 +212,12 @@ private slots:
 
         for (QObject *widget : std::initializer_list<QObject *>{form->p3, form->Label9, form->ProgressBar}) {
             std::vector<PaintLog::Shown> shown = log.Of(widget);
+            // The label is painted for its text; the bar, and the panel beneath both, for both.
+            if (widget == form->Label9)
+                for (PaintLog::Shown &s : shown)
+                    s.bar = 0;
             QVERIFY2(shown.size() > 10, qPrintable(widget->objectName()));
+            QVERIFY(shown.front() == (PaintLog::Shown{widget, "0.00 MB", 0}));
             // The one repeat allowed is the bar's own: it paints itself (and the panel beneath it)
             // at once when it reaches its maximum.
             int repeats = 0;
@@ -211,12 +227,58 @@ private slots:
                     QVERIFY2(widget != form->Label9 && shown[i].bar == 100,
                              qPrintable(widget->objectName() + " " + shown[i].label));
                 }
+                QVERIFY(shown[i].bar >= shown[i - 1].bar);
             }
             QVERIFY(repeats <= 1);
-            QVERIFY(std::find(shown.begin(), shown.end(), PaintLog::Shown{widget, "15.00 MB/30.00 MB", 50}) !=
-                    shown.end());
-            QVERIFY(shown.back() == (PaintLog::Shown{widget, "30.00 MB/30.00 MB", 100}));
+            QVERIFY(shown.back() ==
+                    (PaintLog::Shown{widget, "30.00 MB/30.00 MB", widget == form->Label9 ? 0 : 100}));
         }
+    }
+
+    // On a line no faster than the window paints, the panel shows the figures of every block as it
+    // arrives: the server sends each block of 10240 bytes once the panel has been painted with the
+    // figures of the one before.
+    void everyBlockPaintedOnASlowLine()
+    {
+        ZipMaker zip;
+        Package(zip, "P1", "Red").File("P1/texture.Red/big.bmp", std::string(90000, 'x'), {.store = true});
+        fs::path file = world_->dir.Path() / "made.zip";
+        zip.Write(file);
+        const std::string bytes = ReadAll(file);
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        std::vector<QString> blocks; // the figures after each block
+        for (std::int64_t at = 10240; at < size + 10240; at += 10240)
+            blocks.push_back(QString::fromStdString(TransferLabel(std::min(at, size), size)));
+
+        std::mutex mutex;
+        std::condition_variable painted;
+        std::size_t paintedBlocks = 0; // the blocks whose figures p3 was painted with, in order
+        HttpResponse drip = HttpResponse::Ok(bytes, HttpResponse::Mode::Drip);
+        drip.dripBytes = 10240;
+        drip.dripMilliseconds = 0;
+        drip.beforePiece = [&](std::int64_t sent) {
+            std::unique_lock<std::mutex> lock(mutex);
+            // A bound so that the test cannot hang; the figures come at once on any machine.
+            painted.wait_for(lock, std::chrono::seconds(20), [&] { return paintedBlocks >= std::size_t(sent / 10240); });
+        };
+        world_->server.Serve("/skinwell/archives/pack.zip", drip);
+        auto form = MakeForm();
+        QVERIFY(form);
+        PaintLog log(*form, [&](const QString &label) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (paintedBlocks < blocks.size() && label == blocks[paintedBlocks]) {
+                ++paintedBlocks;
+                painted.notify_all();
+            }
+        });
+        form->BitBtn8Click();
+        QCOMPARE(world_->dialogs.Texts(), QStringList{"Downloading and Installing completed"});
+        QCOMPARE(paintedBlocks, blocks.size());
+        QStringList labels;
+        for (const PaintLog::Shown &s : log.Of(form->p3))
+            if (labels.isEmpty() || labels.back() != s.label)
+                labels << s.label;
+        QCOMPARE(labels, QStringList("0.00 MB") + QStringList(blocks.begin(), blocks.end()));
     }
 
     void usersDecimalSeparator()
@@ -237,7 +299,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("error");
         QTest::newRow("404") << 0 << "Cannot fetch \"@\": HTTP/1.1 404 Not Found.";
-        QTest::newRow("cut short") << 1 << "Cannot fetch \"@\": transfer closed";
+        QTest::newRow("cut short") << 1 << "Cannot fetch \"@\": the transfer ended after ";
         QTest::newRow("not a zip") << 2 << "The downloaded file pack.zip is not a readable zip archive.";
         QTest::newRow("no package") << 3 << "The downloaded archive pack.zip holds no livery package.";
     }

@@ -301,6 +301,8 @@ void HttpServer::Handle(int client)
         // becomes readable) or the server stops.
         for (std::int64_t at = 0; at < body.Size() && !stopping_;) {
             const std::int64_t to = std::min<std::int64_t>(body.Size(), at + static_cast<std::int64_t>(response.dripBytes));
+            if (at > 0 && response.beforePiece)
+                response.beforePiece(at);
             if (!body.Send(at, to, plain) || WaitReadable(client, response.dripMilliseconds))
                 break;
             at = to;

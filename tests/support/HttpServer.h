@@ -4,6 +4,7 @@
 // responses, records the request paths it saw, and can misbehave in the ways a real server does.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,6 +37,9 @@ struct HttpResponse {
     // Mode::Drip: how much of the body, how often.
     std::size_t dripBytes = 1;
     int dripMilliseconds = 100;
+    // Mode::Drip: when set, called on the server's thread before each piece after the first with
+    // the bytes sent so far; the piece goes when it returns (a test lets the client catch up).
+    std::function<void(std::int64_t sent)> beforePiece;
 
     static HttpResponse Ok(std::string body, Mode mode = Mode::Normal);
     static HttpResponse Status(int status, std::string body = {});
