@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
@@ -616,6 +617,12 @@ bool TForm1::RunHandler(const std::function<void()> &body)
     // Closed while the handler's work ran: now that the handler has ended, the window closes.
     if (closing_ && handlerDepth_ == 0)
         close();
+    // Files handed over while the handler ran are brought in now.
+    if (!closing_ && handlerDepth_ == 0 && !bringingIn_ && !pendingBringIns_.empty()) {
+        std::vector<std::filesystem::path> next = std::move(pendingBringIns_.front());
+        pendingBringIns_.erase(pendingBringIns_.begin());
+        QTimer::singleShot(0, this, [this, next = std::move(next)] { BringInFiles(next); });
+    }
     return done;
 }
 

@@ -88,8 +88,12 @@ void TForm1::BringInFiles(const std::vector<std::filesystem::path> &files)
 {
     if (!cb1)
         return; // the window could not be built: it runs no handler
-    if (bringingIn_) {
-        // One bring-in at a time; the next one starts when this one has ended.
+    if (closing_)
+        return;
+    if (bringingIn_ || handlerDepth_ > 0) {
+        // One bring-in at a time, and never while another handler's work runs (a second start
+        // reaches the window while it waits for a download): the next one starts when this one,
+        // or that handler, has ended.
         pendingBringIns_.push_back(files);
         return;
     }
