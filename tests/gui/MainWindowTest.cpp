@@ -700,12 +700,13 @@ private slots:
             int icon = -1;
             int buttons = 0;
             QString caption, text;
+            int width = 0;
         } seen;
         QTimer::singleShot(0, &form, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
-            seen = {true, int(box->icon()), int(box->buttons().size()), box->windowTitle(), box->text()};
+            seen = {true, int(box->icon()), int(box->buttons().size()), box->windowTitle(), box->text(), box->width()};
             box->button(QMessageBox::Ok)->click();
         });
         if (error)
@@ -717,6 +718,9 @@ private slots:
         QCOMPARE(seen.buttons, 1);
         QCOMPARE(seen.caption, QString("Mainwindowtest"));
         QCOMPARE(seen.text, QString(error ? "Invalid filename." : "Installation completed"));
+        // Room for the caption beside the window manager's caption buttons: openbox's default
+        // theme shows "Skinwell" whole from 182 pixels on.
+        QVERIFY2(seen.width >= 200, qPrintable(QString::number(seen.width)));
     }
 
     void screenshots()
