@@ -100,6 +100,39 @@ void DrawFocusMark(QPainter &painter, const QRect &rect)
     painter.restore();
 }
 
+const QImage &DeferredImage::Get(qreal deviceRatio) const
+{
+    if (art_) {
+        const qreal ratio = ArtRatio(deviceRatio);
+        if (ratio != artRatio_) {
+            image_.load(ArtFile(file_, ratio));
+            image_.setDevicePixelRatio(ratio);
+            artRatio_ = ratio;
+        }
+    } else if (!file_.isEmpty()) {
+        image_.load(file_);
+        file_.clear();
+    }
+    return image_;
+}
+
+qreal DeferredImage::ArtRatio(qreal deviceRatio)
+{
+    if (deviceRatio <= 1.0)
+        return 1.0;
+    return deviceRatio <= 1.5 ? 1.5 : 2.0;
+}
+
+QString DeferredImage::ArtFile(const QString &file, qreal ratio)
+{
+    if (ratio == 1.0)
+        return file;
+    const qsizetype dot = file.lastIndexOf('.');
+    const qsizetype slash = file.lastIndexOf('/');
+    const QString suffix = QString("@%1x").arg(ratio);
+    return dot > slash ? file.left(dot) + suffix + file.mid(dot) : file + suffix;
+}
+
 TImage::TImage(QWidget *parent) : QWidget(parent) {}
 
 void TImage::SetPicture(const QImage &picture)
@@ -114,6 +147,21 @@ void TImage::SetPictureFile(const QString &file)
     update();
 }
 
+void TImage::SetArt(const QString &file)
+{
+    picture_.SetArt(file);
+    update();
+}
+
+// A picture drawn for another pixel ratio than the screen's (a package's own picture on a
+// high-resolution screen, the artwork at 1.25) is scaled smoothly to its natural size.
+static void DrawAtNaturalSize(QPainter &painter, QPoint at, const QImage &picture, qreal deviceRatio)
+{
+    if (picture.devicePixelRatio() != deviceRatio)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(at, picture);
+}
+
 void TImage::paintEvent(QPaintEvent *)
 {
     const QImage &picture = Picture();
@@ -121,7 +169,7 @@ void TImage::paintEvent(QPaintEvent *)
         return;
     // Natural size from the top-left corner; the widget's own rectangle clips the rest.
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), picture);
+    DrawAtNaturalSize(painter, QPoint(0, 0), picture, devicePixelRatioF());
 }
 
 void TImage::mousePressEvent(QMouseEvent *event)
@@ -145,20 +193,22 @@ TBitBtn::TBitBtn(QWidget *parent) : QAbstractButton(parent) {}
 
 void TBitBtn::SetGlyph(const QString &file, int imageCount)
 {
-    glyph_.SetFile(file);
+    glyph_.SetArt(file);
     imageCount_ = imageCount == 3 ? 3 : 1;
     update();
 }
 
 QImage TBitBtn::FaceImage(bool pressed) const
 {
-    const QImage &glyph = glyph_.Get();
+    const QImage &glyph = glyph_.Get(devicePixelRatioF());
     if (glyph.isNull() || imageCount_ == 1)
         return glyph;
     // Normal, disabled and pressed images stand side by side.
     int width = glyph.width() / imageCount_;
     int index = pressed ? 2 : (isEnabled() ? 0 : 1);
-    return glyph.copy(index * width, 0, width, glyph.height());
+    QImage face = glyph.copy(index * width, 0, width, glyph.height());
+    face.setDevicePixelRatio(glyph.devicePixelRatio());
+    return face;
 }
 
 void TBitBtn::paintEvent(QPaintEvent *)
@@ -175,9 +225,10 @@ void TBitBtn::paintEvent(QPaintEvent *)
     if (!face.isNull()) {
         // Centred as the classic bitmap button centres it: the offset truncates towards zero, so a
         // face one pixel larger than the button starts at its corner.
-        int x = (width() - face.width()) / 2;
-        int y = (height() - face.height()) / 2;
-        painter.drawImage(QPoint(x, y), face);
+        const QSize natural = face.deviceIndependentSize().toSize();
+        int x = (width() - natural.width()) / 2;
+        int y = (height() - natural.height()) / 2;
+        DrawAtNaturalSize(painter, QPoint(x, y), face, devicePixelRatioF());
     }
     if (HasFocusMark(this)) {
         // Inside the face's rim; the tab buttons' strip is lower, so their mark stands closer.

@@ -43,29 +43,41 @@ void DrawFocusMark(QPainter &painter, const QRect &rect);
 
 // A picture given as a file is decoded the first time it is needed: what the window shows at
 // start is decoded as it is first painted, and the hidden panels' pictures not at all.
+// The window's artwork is drawn for several device pixel ratios (name@1.5x.ext, name@2x.ext beside
+// name.ext): given as art, the picture is the one drawn for the screen's ratio, at its natural
+// size in the window's pixels, so a high-resolution screen shows it as sharp as the text.
 class DeferredImage {
 public:
     void SetFile(const QString &file)
     {
         file_ = file;
+        art_ = false;
+        image_ = QImage();
+    }
+    void SetArt(const QString &file)
+    {
+        file_ = file;
+        art_ = true;
+        artRatio_ = 0;
         image_ = QImage();
     }
     void Set(const QImage &image)
     {
         file_.clear();
+        art_ = false;
         image_ = image;
     }
-    const QImage &Get() const
-    {
-        if (!file_.isEmpty()) {
-            image_.load(file_);
-            file_.clear();
-        }
-        return image_;
-    }
+    // The picture for a device pixel ratio.
+    const QImage &Get(qreal deviceRatio = 1) const;
+    // The ratio the artwork is drawn for that suits a screen's: 1, 1.5 or 2.
+    static qreal ArtRatio(qreal deviceRatio);
+    // The artwork's file drawn for a ratio: ":/art/logo.bmp" at 2 is ":/art/logo@2x.bmp".
+    static QString ArtFile(const QString &file, qreal ratio);
 
 private:
     mutable QString file_;
+    bool art_ = false;
+    mutable qreal artRatio_ = 0;
     mutable QImage image_;
 };
 
@@ -75,7 +87,8 @@ public:
     explicit TImage(QWidget *parent = nullptr);
     void SetPicture(const QImage &picture);   // replaces the earlier picture
     void SetPictureFile(const QString &file); // the same, decoded when first needed
-    const QImage &Picture() const { return picture_.Get(); }
+    void SetArt(const QString &file);         // the artwork drawn for the screen's pixel ratio
+    const QImage &Picture() const { return picture_.Get(devicePixelRatioF()); }
     bool IsEmpty() const { return Picture().isNull(); }
 
 signals:
@@ -95,7 +108,8 @@ class TBitBtn : public QAbstractButton {
     Q_OBJECT
 public:
     explicit TBitBtn(QWidget *parent = nullptr);
-    void SetGlyph(const QString &file, int imageCount); // decoded when first needed
+    // Artwork drawn for the screen's pixel ratio, decoded when first needed.
+    void SetGlyph(const QString &file, int imageCount);
     QImage FaceImage(bool pressed) const; // the image drawn for the state
 
 protected:

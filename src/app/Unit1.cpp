@@ -281,15 +281,15 @@ void TForm1::BuildControls()
     // Pictures first, so that they lie beneath the panels and buttons; Image3 and Image2 over Image1.
     Image1 = new TImage(this);
     place(Image1, "Image1", 0, 0, 700, 500);
-    Image1->SetPictureFile(Art("backdrop.jpg"));
+    Image1->SetArt(Art("backdrop.jpg"));
     Image1->setAccessibleName("Skinwell backdrop");
     Image3 = new TImage(this);
     place(Image3, "Image3", 0, 0, 401, 121);
-    Image3->SetPictureFile(Art("logo.bmp"));
+    Image3->SetArt(Art("logo.bmp"));
     Image3->setAccessibleName("ZVR Aviation logo, opens the vendor's home page");
     Image2 = new TImage(this);
     place(Image2, "Image2", 408, 38, 281, 49);
-    Image2->SetPictureFile(Art("title.jpg"));
+    Image2->SetArt(Art("title.jpg"));
     Image2->setAccessibleName("Skinwell");
 
     auto panel = [&](const char *name, int left, int top, int width, int height, const QColor &face,

@@ -1,7 +1,10 @@
 // Draws the window's artwork into a folder: the backdrop, the vendor's logo, the title, the button
 // faces, the combo arrow, the check box tick, the default livery picture and the program's icons.
 // Run at build time on the offscreen platform: SkinwellArt <output folder> [icon size ...]
-// (icon-<size>.png for each size given).
+// (icon-<size>.png for each size given). The pictures the window shows are drawn for the device
+// pixel ratios of the screens too: name@1.5x and name@2x beside each, drawn by the same strokes
+// on a finer canvas, so that they are as sharp as the text on a high-resolution screen; at ratio
+// 1 they are drawn exactly as they always were.
 #include <QDir>
 #include <QFont>
 #include <QFontMetrics>
@@ -11,10 +14,23 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+// The device pixel ratios the window's pictures are drawn for.
+const double Ratios[] = {1, 1.5, 2};
+
+// A canvas of width x height of the window's pixels at the device pixel ratio: a painter on it
+// draws in the window's pixels.
+QImage Canvas(int width, int height, QImage::Format format, double ratio)
+{
+    QImage image(int(std::ceil(width * ratio - 1e-9)), int(std::ceil(height * ratio - 1e-9)), format);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
 
 const QColor PanelFace(0xE9, 0xF7, 0xD5);
 const QColor Olive(0x67, 0x77, 0x1F);
@@ -232,9 +248,9 @@ void DrawFrame(QPainter &p)
     p.restore();
 }
 
-QImage Backdrop()
+QImage Backdrop(double ratio)
 {
-    QImage image(700, 500, QImage::Format_RGB32);
+    QImage image = Canvas(700, 500, QImage::Format_RGB32, ratio);
     QPainter p(&image);
     DrawField(p, QPoint(0, 0), image.size());
     DrawLogo(p, QPoint(0, 0));
@@ -243,18 +259,18 @@ QImage Backdrop()
     return image;
 }
 
-QImage Logo()
+QImage Logo(double ratio)
 {
-    QImage image(400, 120, QImage::Format_RGB32);
+    QImage image = Canvas(400, 120, QImage::Format_RGB32, ratio);
     QPainter p(&image);
     DrawField(p, QPoint(0, 0), image.size());
     DrawLogo(p, QPoint(0, 0));
     return image;
 }
 
-QImage Title()
+QImage Title(double ratio)
 {
-    QImage image(269, 44, QImage::Format_RGB32);
+    QImage image = Canvas(269, 44, QImage::Format_RGB32, ratio);
     QPainter p(&image);
     DrawField(p, QPoint(408, 38), image.size());
     DrawTitle(p, QPoint(0, 0));
@@ -262,10 +278,10 @@ QImage Title()
 }
 
 // Three faces of 146 x 54 side by side: normal, disabled (the same) and pressed.
-QImage BigButton(const QString &label)
+QImage BigButton(const QString &label, double ratio)
 {
     const int w = 146, h = 54;
-    QImage image(w * 3, h, QImage::Format_RGB32);
+    QImage image = Canvas(w * 3, h, QImage::Format_RGB32, ratio);
     image.fill(PanelFace);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -319,19 +335,19 @@ QImage BigButton(const QString &label)
 }
 
 // One face of 165 x 21: white letters on a dark blue strip.
-QImage TabButton(const QString &label)
+QImage TabButton(const QString &label, double ratio)
 {
-    QImage image(165, 21, QImage::Format_RGB32);
+    QImage image = Canvas(165, 21, QImage::Format_RGB32, ratio);
+    image.fill(QColor(0x10, 0x20, 0x52)); // the strip's foot, in the last device row at 1.5
     QPainter p(&image);
     QLinearGradient fill(0, 0, 0, 21);
     fill.setColorAt(0, QColor(0x3A, 0x5A, 0xA8));
     fill.setColorAt(0.5, QColor(0x1C, 0x34, 0x7A));
     fill.setColorAt(1, QColor(0x10, 0x20, 0x52));
-    p.fillRect(image.rect(), fill);
-    p.setPen(QColor(0x7D, 0x97, 0xD6));
-    p.drawLine(0, 0, 164, 0);
-    p.setPen(QColor(0x08, 0x12, 0x33));
-    p.drawLine(0, 20, 164, 20);
+    p.fillRect(QRect(0, 0, 165, 21), fill);
+    // The light top edge and the dark foot, one pixel of the window each.
+    p.fillRect(QRect(0, 0, 165, 1), QColor(0x7D, 0x97, 0xD6));
+    p.fillRect(QRect(0, 20, 165, 1), QColor(0x08, 0x12, 0x33));
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(SansFont(12, QFont::Bold));
     // The button shows the picture from its second column and row, so the letters centre on it.
@@ -343,9 +359,9 @@ QImage TabButton(const QString &label)
     return image;
 }
 
-QImage HelpButton()
+QImage HelpButton(double ratio)
 {
-    QImage image(26, 25, QImage::Format_RGB32);
+    QImage image = Canvas(26, 25, QImage::Format_RGB32, ratio);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -359,10 +375,10 @@ QImage HelpButton()
 }
 
 // Three faces of 26 x 25: the olive cross on white, on light green (disabled), on dark green (pressed).
-QImage CloseButton()
+QImage CloseButton(double ratio)
 {
     const QColor backs[3] = {Qt::white, QColor(0xD2, 0xEB, 0xAE), QColor(0x2E, 0x45, 0x0E)};
-    QImage image(26 * 3, 25, QImage::Format_RGB32);
+    QImage image = Canvas(26 * 3, 25, QImage::Format_RGB32, ratio);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 3; ++i) {
@@ -377,9 +393,9 @@ QImage CloseButton()
     return image;
 }
 
-QImage ComboArrow()
+QImage ComboArrow(double ratio)
 {
-    QImage image(9, 5, QImage::Format_ARGB32);
+    QImage image = Canvas(9, 5, QImage::Format_ARGB32, ratio);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setPen(Qt::NoPen);
@@ -390,9 +406,9 @@ QImage ComboArrow()
     return image;
 }
 
-QImage Tick()
+QImage Tick(double ratio)
 {
-    QImage image(11, 11, QImage::Format_ARGB32);
+    QImage image = Canvas(11, 11, QImage::Format_ARGB32, ratio);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -488,15 +504,26 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "SkinwellArt: cannot create %s\n", argv[1]);
         return 1;
     }
-    bool ok = Save(Backdrop(), dir, "backdrop.jpg", "JPEG", 92) && Save(Logo(), dir, "logo.bmp", "BMP") &&
-              Save(Title(), dir, "title.jpg", "JPEG", 95) && Save(BigButton("INSTALL"), dir, "install.png", "PNG") &&
-              Save(BigButton("Remove"), dir, "remove.png", "PNG") && Save(BigButton("LOAD"), dir, "load.png", "PNG") &&
-              Save(TabButton("Add downloaded livery"), dir, "tab-install.png", "PNG") &&
-              Save(TabButton("Search for liveries online"), dir, "tab-catalogue.png", "PNG") &&
-              Save(TabButton("Remove Liveries"), dir, "tab-removal.png", "PNG") &&
-              Save(HelpButton(), dir, "help.png", "PNG") && Save(CloseButton(), dir, "close.png", "PNG") &&
-              Save(ComboArrow(), dir, "arrow.png", "PNG") && Save(Tick(), dir, "tick.png", "PNG") &&
-              Save(Thumbnail(), dir, "thumbnail.jpg", "JPEG", 92);
+    bool ok = true;
+    for (double ratio : Ratios) {
+        // name.ext at ratio 1, name@1.5x.ext and name@2x.ext beside it.
+        const QString suffix = ratio == 1 ? QString() : QString("@%1x").arg(ratio);
+        auto name = [&](const char *base, const char *extension) { return base + suffix + "." + extension; };
+        ok = ok && Save(Backdrop(ratio), dir, name("backdrop", "jpg"), "JPEG", 92) &&
+             Save(Logo(ratio), dir, name("logo", "bmp"), "BMP") && Save(Title(ratio), dir, name("title", "jpg"), "JPEG", 95) &&
+             Save(BigButton("INSTALL", ratio), dir, name("install", "png"), "PNG") &&
+             Save(BigButton("Remove", ratio), dir, name("remove", "png"), "PNG") &&
+             Save(BigButton("LOAD", ratio), dir, name("load", "png"), "PNG") &&
+             Save(TabButton("Add downloaded livery", ratio), dir, name("tab-install", "png"), "PNG") &&
+             Save(TabButton("Search for liveries online", ratio), dir, name("tab-catalogue", "png"), "PNG") &&
+             Save(TabButton("Remove Liveries", ratio), dir, name("tab-removal", "png"), "PNG") &&
+             Save(HelpButton(ratio), dir, name("help", "png"), "PNG") &&
+             Save(CloseButton(ratio), dir, name("close", "png"), "PNG") &&
+             Save(ComboArrow(ratio), dir, name("arrow", "png"), "PNG") && Save(Tick(ratio), dir, name("tick", "png"), "PNG");
+    }
+    // The default livery picture is a file of the working folder, shown at its natural size like
+    // a package's own picture: one size.
+    ok = ok && Save(Thumbnail(), dir, "thumbnail.jpg", "JPEG", 92);
     for (int size : iconSizes)
         ok = ok && Save(Icon(size), dir, QString("icon-%1.png").arg(size), "PNG");
     return ok ? 0 : 1;
