@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <sys/stat.h>
 #include <ostream>
 
 namespace fs = std::filesystem;
@@ -179,10 +181,28 @@ INSTANTIATE_TEST_SUITE_P(
                    {"chosen"}}),
     [](const testing::TestParamInfo<PrefixCase> &info) { return info.param.name; });
 
+void MakeFifo(const fs::path &f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }
+void LinkToZero(const fs::path &f) { fs::create_symlink("/dev/zero", f); }
+
+// A YAML file of about `size` bytes: "x: [0,0,0,…]" and then whatever `tail` holds.
+void WriteZeros(const fs::path &f, std::size_t size, const std::string &tail = "")
+{
+    std::string text = "x: [0";
+    text.reserve(size + tail.size() + 8);
+    while (text.size() < size)
+        text += ",0";
+    text += "]\n" + tail;
+    std::FILE *out = std::fopen(f.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), out), text.size());
+    std::fclose(out);
+}
+
 struct DamageCase {
     const char *name;
     std::string file; // below the home
-    std::string text; // empty: a folder in the file's place
+    std::string text; // empty: a folder in the file's place, or what `make` makes
+    std::function<void(const fs::path &)> make = {};
 };
 
 void PrintTo(const DamageCase &c, std::ostream *os) { *os << c.name; }
@@ -204,10 +224,15 @@ TEST_P(DamagedFiles, ArePassedOver)
     world.CopyFixture("bottles/bottle.yml", ".local/share/bottles/bottles/Good/bottle.yml");
     world.CopyFixture(LutrisFixture, ".config/lutris/games/good.yml");
     const DamageCase &c = GetParam();
-    if (c.text.empty())
+    if (c.make) {
+        fs::create_directories((world / c.file).parent_path());
+        fs::remove(world / c.file);
+        c.make(world / c.file);
+    } else if (c.text.empty()) {
         fs::create_directories(world / c.file);
-    else
+    } else {
         world.Write(c.file, c.text);
+    }
 
     std::vector<fs::path> found;
     ASSERT_NO_THROW(found = FindWinePrefixes());
@@ -239,7 +264,25 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"LutrisYamlBroken", ".config/lutris/games/fs2004.yml", "game:\n  prefix: \"/home\n  exe: [\n"},
         DamageCase{"LutrisGameNotAMap", ".config/lutris/games/fs2004.yml", "game: fs2004\n"},
         DamageCase{"LutrisPrefixAList", ".config/lutris/games/fs2004.yml", "game:\n  prefix:\n    - /a\n"},
-        DamageCase{"LutrisYamlIsAFolder", ".config/lutris/games/fs2004.yml", ""}),
+        DamageCase{"LutrisYamlIsAFolder", ".config/lutris/games/fs2004.yml", ""},
+        // What a hostile disk may hold in a settings file's place: neither blocks the search nor
+        // is read past the limit for settings files.
+        DamageCase{"LibraryListIsAFifo", ".local/share/Steam/steamapps/libraryfolders.vdf", "", MakeFifo},
+        DamageCase{"BottleYamlIsAFifo", ".local/share/bottles/bottles/FS2004/bottle.yml", "", MakeFifo},
+        DamageCase{"LutrisYamlIsAFifo", ".config/lutris/games/fs2004.yml", "", MakeFifo},
+        DamageCase{"BottleYamlLinksToDevZero", ".local/share/bottles/bottles/FS2004/bottle.yml", "", LinkToZero},
+        DamageCase{"LutrisYamlLinksToDevZero", ".config/lutris/games/fs2004.yml", "", LinkToZero},
+        DamageCase{"LibraryListOf500MB", ".local/share/Steam/steamapps/libraryfolders.vdf", "",
+                   [](const fs::path &f) {
+                       std::FILE *out = std::fopen(f.c_str(), "wb");
+                       std::fputs("\"libraryfolders\" {", out);
+                       std::fclose(out);
+                       fs::resize_file(f, std::uintmax_t{500} << 20);
+                   }},
+        DamageCase{"LutrisYamlOf16MB", ".config/lutris/games/fs2004.yml", "",
+                   [](const fs::path &f) { WriteZeros(f, 16 << 20); }},
+        DamageCase{"BottleYamlOver1MB", ".local/share/bottles/bottles/FS2004/bottle.yml", "",
+                   [](const fs::path &f) { WriteZeros(f, (1 << 20) + 1); }}),
     [](const testing::TestParamInfo<DamageCase> &info) { return info.param.name; });
 
 TEST(LibraryFolderPaths, BothLayoutsOfTheFixtures)
@@ -284,6 +327,44 @@ TEST(LibraryFolderPaths, WhatSteamsTextMayHold)
     };
     for (const auto &c : cases)
         EXPECT_EQ(LibraryFolderPaths(c.text), c.paths) << c.name;
+}
+
+} // namespace
+
+namespace {
+
+// Many libraries, bottles and games: each is looked up once among those seen, and a settings file
+// within the limit is read whatever its nodes, without building them.
+TEST(FindWinePrefixes, ManyLibrariesBottlesAndGames)
+{
+    HomeWorld world;
+    constexpr int Libraries = 3000, Bottles = 100;
+    std::string vdf = "\"libraryfolders\"\n{\n";
+    for (int i = 0; i < Libraries; ++i) {
+        const std::string library = "libs/" + std::to_string(i);
+        fs::create_directories(world / library);
+        vdf += "\t\"" + std::to_string(i) + "\"\n\t{\n\t\t\"path\"\t\t\"" + (world / library).string() + "\"\n\t}\n";
+    }
+    // The same folders again, under other names.
+    fs::create_directory_symlink(world / "libs", world / "again");
+    for (int i = 0; i < Libraries; ++i)
+        vdf += "\t\"" + std::to_string(Libraries + i) + "\"\t\"" + (world / "again" / std::to_string(i)).string() + "\"\n";
+    world.Write(".local/share/Steam/steamapps/libraryfolders.vdf", vdf + "}\n");
+    const fs::path pfx = world.MakeSteamFsx("libs/" + std::to_string(Libraries - 1));
+    for (int i = 0; i < Bottles; ++i) {
+        const std::string bottle = ".local/share/bottles/bottles/B" + std::to_string(1000 + i);
+        world.MakePrefix(bottle);
+        world.Write(bottle + "/bottle.yml", "Custom_Path: false\nPath: B\n");
+    }
+    const fs::path game = world.MakePrefix("Games/fs9");
+    fs::create_directories(world / ".config/lutris/games");
+    WriteZeros(world / ".config/lutris/games/fs9.yml", 900 << 10, "game:\n  prefix: " + game.string() + "\n");
+
+    const std::vector<fs::path> found = FindWinePrefixes();
+    ASSERT_EQ(found.size(), std::size_t{1 + Bottles + 1});
+    EXPECT_EQ(found.front(), pfx);
+    EXPECT_EQ(found[1], world / ".local/share/bottles/bottles/B1000");
+    EXPECT_EQ(found.back(), game);
 }
 
 } // namespace

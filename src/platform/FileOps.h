@@ -50,7 +50,10 @@ std::int64_t FileSize(std::string_view path); // -1 when it is no file
 // The most the program reads of each kind of file it reads whole. A file on the user's disk may
 // be anything (a link to /dev/zero, a pipe, a sparse file of terabytes), so no read is unbounded.
 constexpr std::int64_t DescriptorFileLimit = std::int64_t{4} << 20;  // installerinfo.txt
-constexpr std::int64_t SettingsFileLimit = std::int64_t{4} << 20;    // Steam's, Bottles' and Lutris' files
+constexpr std::int64_t SettingsFileLimit = std::int64_t{4} << 20;    // Steam's libraryfolders.vdf
+// Bottles' bottle.yml and Lutris' game files, of a few KB each: the YAML parser reads some 2 MB a
+// second, so their limit is lower, that no one file can hold the start up for long.
+constexpr std::int64_t YamlSettingsFileLimit = std::int64_t{1} << 20;
 constexpr std::int64_t PictureFileLimit = std::int64_t{16} << 20;    // thumbnails and previews
 constexpr std::int64_t AircraftCfgFileLimit = std::int64_t{64} << 20; // aircraft.cfg
 

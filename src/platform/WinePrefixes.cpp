@@ -2,13 +2,18 @@
 
 #include "platform/FileOps.h"
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sstream>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -46,12 +51,12 @@ bool IsPrefix(const fs::path &dir)
     return IsDirectory(dir) && (fs::exists(dir / "system.reg", ec) || IsDirectory(dir / "drive_c"));
 }
 
-// A settings file; nullopt when it is not a regular file, is larger than SettingsFileLimit or
-// cannot be read: it is passed over as damaged.
-std::optional<std::string> ReadText(const fs::path &path)
+// A settings file; nullopt when it is not a regular file, is larger than the limit or cannot be
+// read: it is passed over as damaged.
+std::optional<std::string> ReadText(const fs::path &path, std::int64_t limit = SettingsFileLimit)
 {
     try {
-        return ReadRegularFile(path, SettingsFileLimit);
+        return ReadRegularFile(path, limit);
     } catch (const FileError &) {
         return std::nullopt;
     }
@@ -70,122 +75,111 @@ std::vector<fs::path> Entries(const fs::path &dir, bool folders)
     return out;
 }
 
-// Folders in the order first met, each once however it is reached (symbolic links, "..").
+// Folders in the order first met, each once however it is reached (symbolic links, ".."): a
+// folder is known by its device and inode, kept in a hash set, so that thousands of libraries or
+// bottles cost each one look-up, not a comparison with every one before.
 class FolderList {
 public:
     bool Add(const fs::path &folder)
     {
-        std::error_code ec;
-        fs::path real = fs::canonical(folder, ec);
-        if (ec || std::find(seen_.begin(), seen_.end(), real) != seen_.end())
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return false;
-        seen_.push_back(real);
+        if (!seen_.insert({static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)}).second)
+            return false;
         folders_.push_back(folder);
         return true;
     }
     const std::vector<fs::path> &Folders() const { return folders_; }
 
 private:
-    std::vector<fs::path> seen_;
+    struct Identity {
+        std::uint64_t device, inode;
+        bool operator==(const Identity &) const = default;
+    };
+    struct IdentityHash {
+        std::size_t operator()(const Identity &id) const
+        {
+            return std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15u ^ id.device);
+        }
+    };
+    std::unordered_set<Identity, IdentityHash> seen_;
     std::vector<fs::path> folders_;
 };
 
 // Steam's KeyValues text: "key" "value" pairs and "key" { ... } blocks, with // comments, unquoted
 // tokens and [$CONDITION] marks after a pair (which are passed over). Anything else is damage.
-struct KeyValue {
-    std::string key;
-    std::string value;
-    std::vector<KeyValue> children;
-    bool block = false;
-};
-
 struct Token {
-    enum Kind { Open, Close, String } kind;
+    enum Kind { End, Open, Close, String } kind = End;
     std::string text;
 };
 
-// False when a quoted string never ends: the file was cut short.
-bool Tokens(std::string_view text, std::vector<Token> &out)
-{
-    auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const char c = text[pos];
-        if (space(c)) {
-            ++pos;
-        } else if (text.substr(pos, 2) == "//") {
-            pos = std::min(text.find('\n', pos), text.size());
-        } else if (c == '{' || c == '}') {
-            out.push_back({c == '{' ? Token::Open : Token::Close, {}});
-            ++pos;
-        } else if (c == '"') {
-            std::string string;
-            for (++pos; pos < text.size() && text[pos] != '"'; ++pos) {
-                if (text[pos] == '\\' && pos + 1 < text.size()) {
-                    const char next = text[++pos];
-                    if (next == 'n')
-                        string += '\n';
-                    else if (next == 't')
-                        string += '\t';
-                    else if (next == '\\' || next == '"')
-                        string += next;
-                    else
-                        string.append({'\\', next});
-                    continue;
+// The tokens of a KeyValues text one at a time, so that nothing but what a reader keeps is held.
+class KeyValueTokens {
+public:
+    explicit KeyValueTokens(std::string_view text) : text_(text) {}
+
+    // The next token, End at the end of the text. False when a quoted string never ends: the file
+    // was cut short.
+    bool Next(Token &out)
+    {
+        auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+        out.text.clear();
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (space(c)) {
+                ++pos_;
+            } else if (text_.substr(pos_, 2) == "//") {
+                pos_ = std::min(text_.find('\n', pos_), text_.size());
+            } else if (c == '{' || c == '}') {
+                out.kind = c == '{' ? Token::Open : Token::Close;
+                ++pos_;
+                return true;
+            } else if (c == '"') {
+                std::string &string = out.text;
+                for (++pos_; pos_ < text_.size() && text_[pos_] != '"'; ++pos_) {
+                    if (text_[pos_] == '\\' && pos_ + 1 < text_.size()) {
+                        const char next = text_[++pos_];
+                        if (next == 'n')
+                            string += '\n';
+                        else if (next == 't')
+                            string += '\t';
+                        else if (next == '\\' || next == '"')
+                            string += next;
+                        else
+                            string.append({'\\', next});
+                        continue;
+                    }
+                    string += text_[pos_];
                 }
-                string += text[pos];
+                if (pos_ >= text_.size())
+                    return false;
+                ++pos_;
+                out.kind = Token::String;
+                return true;
+            } else {
+                const std::size_t start = pos_;
+                while (pos_ < text_.size() && !space(text_[pos_]) && text_[pos_] != '{' && text_[pos_] != '}' &&
+                       text_[pos_] != '"')
+                    ++pos_;
+                const std::string_view string = text_.substr(start, pos_ - start);
+                if (!(string.size() >= 2 && string.front() == '[' && string.back() == ']')) {
+                    out.kind = Token::String;
+                    out.text.assign(string);
+                    return true;
+                }
             }
-            if (pos >= text.size())
-                return false;
-            ++pos;
-            out.push_back({Token::String, std::move(string)});
-        } else {
-            std::string string;
-            while (pos < text.size() && !space(text[pos]) && text[pos] != '{' && text[pos] != '}' && text[pos] != '"')
-                string += text[pos++];
-            if (!(string.size() >= 2 && string.front() == '[' && string.back() == ']'))
-                out.push_back({Token::String, std::move(string)});
         }
+        out.kind = Token::End;
+        return true;
     }
-    return true;
-}
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
 
 constexpr int MaxDepth = 64;
-
-// Pairs from tokens[at] up to the end (depth 0) or the block's closing brace, which is left at `at`.
-bool Pairs(const std::vector<Token> &tokens, std::size_t &at, int depth, std::vector<KeyValue> &out)
-{
-    while (at < tokens.size() && tokens[at].kind != Token::Close) {
-        if (tokens[at].kind != Token::String || at + 1 >= tokens.size())
-            return false;
-        KeyValue pair;
-        pair.key = tokens[at].text;
-        const Token &next = tokens[at + 1];
-        at += 2;
-        if (next.kind == Token::String) {
-            pair.value = next.text;
-        } else if (next.kind == Token::Open && depth < MaxDepth) {
-            pair.block = true;
-            if (!Pairs(tokens, at, depth + 1, pair.children) || at >= tokens.size())
-                return false;
-            ++at; // the closing brace
-        } else {
-            return false;
-        }
-        out.push_back(std::move(pair));
-    }
-    return depth > 0 ? at < tokens.size() : at == tokens.size();
-}
-
-std::optional<std::vector<KeyValue>> ReadKeyValues(std::string_view text)
-{
-    std::vector<Token> tokens;
-    std::vector<KeyValue> pairs;
-    std::size_t at = 0;
-    if (!Tokens(text, tokens) || !Pairs(tokens, at, 0, pairs))
-        return std::nullopt;
-    return pairs;
-}
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
@@ -254,67 +248,158 @@ std::optional<fs::path> SteamFsxPrefix(const fs::path &home)
     return best;
 }
 
-// A YAML file's root; nullopt when it cannot be read or parsed.
-std::optional<YAML::Node> ReadYaml(const fs::path &path)
-{
-    std::optional<std::string> text = ReadText(path);
-    if (!text)
-        return std::nullopt;
-    try {
-        YAML::Node root = YAML::Load(*text);
-        if (root.IsMap())
-            return root;
-    } catch (const YAML::Exception &) {
-    }
-    return std::nullopt;
-}
+// What a YAML file holds at a few places: the kind of node at each wanted path of map keys from
+// the root, and a scalar's text. Read from the parser's events, without building the document's
+// nodes, so that a file of a million tiny nodes costs no more memory than the text it is read from.
+class YamlPlaces : public YAML::EventHandler {
+public:
+    enum class Kind { Absent, Null, Scalar, Map, Sequence, Alias };
+    struct Place {
+        Kind kind = Kind::Absent;
+        std::string text;
+    };
 
-// A scalar's text, nullopt for anything else.
-std::optional<std::string> Scalar(const YAML::Node &node)
-{
-    if (!node || !node.IsScalar())
-        return std::nullopt;
-    return node.Scalar();
-}
+    explicit YamlPlaces(std::vector<std::vector<std::string>> wanted) : wanted_(std::move(wanted)), found_(wanted_.size()) {}
+
+    // The root's kind and the places, in the order wanted; nullopt when the file cannot be read or
+    // parsed.
+    static std::optional<YamlPlaces> Read(const fs::path &path, std::vector<std::vector<std::string>> wanted)
+    {
+        std::optional<std::string> text = ReadText(path, YamlSettingsFileLimit);
+        if (!text)
+            return std::nullopt;
+        YamlPlaces places(std::move(wanted));
+        try {
+            std::istringstream in(std::move(*text));
+            YAML::Parser parser(in);
+            parser.HandleNextDocument(places);
+        } catch (const YAML::Exception &) {
+            return std::nullopt;
+        }
+        return places;
+    }
+
+    Kind Root() const { return root_; }
+    const Place &At(std::size_t wanted) const { return found_[wanted]; }
+
+    void OnDocumentStart(const YAML::Mark &) override {}
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark &, YAML::anchor_t) override { Node(Kind::Null, {}); }
+    void OnAlias(const YAML::Mark &, YAML::anchor_t) override { Node(Kind::Alias, {}); }
+    void OnScalar(const YAML::Mark &, const std::string &, YAML::anchor_t, const std::string &value) override
+    {
+        Node(Kind::Scalar, value);
+    }
+    void OnSequenceStart(const YAML::Mark &, const std::string &, YAML::anchor_t, YAML::EmitterStyle::value) override
+    {
+        Open(Kind::Sequence);
+    }
+    void OnSequenceEnd() override { Close(); }
+    void OnMapStart(const YAML::Mark &, const std::string &, YAML::anchor_t, YAML::EmitterStyle::value) override
+    {
+        Open(Kind::Map);
+    }
+    void OnMapEnd() override { Close(); }
+
+private:
+    // One open map or sequence. In a map, nodes alternate between key and value.
+    struct Frame {
+        bool map = false;
+        bool atKey = true;
+        bool keyUsable = false; // the key before this value is a scalar on a path of plain keys
+    };
+    std::vector<std::vector<std::string>> wanted_;
+    std::vector<Place> found_;
+    Kind root_ = Kind::Absent;
+    std::vector<Frame> frames_;
+    std::vector<std::string> path_; // the keys from the root to the current value, while usable
+    std::size_t usable_ = 0;        // how many frames from the root lie on such a path
+
+    // Whether the current node is a map's key; records a value at a wanted place.
+    bool Key(Kind kind, const std::string &text)
+    {
+        if (frames_.empty()) {
+            if (root_ == Kind::Absent)
+                root_ = kind;
+            return false;
+        }
+        Frame &frame = frames_.back();
+        if (!frame.map)
+            return false;
+        if (frame.atKey) {
+            frame.atKey = false;
+            frame.keyUsable = usable_ == frames_.size() && kind == Kind::Scalar;
+            if (frame.keyUsable) {
+                path_.resize(frames_.size() - 1);
+                path_.push_back(text);
+            }
+            return true;
+        }
+        frame.atKey = true;
+        if (frame.keyUsable) {
+            path_.resize(frames_.size());
+            for (std::size_t i = 0; i < wanted_.size(); ++i)
+                if (found_[i].kind == Kind::Absent && wanted_[i] == path_)
+                    found_[i] = {kind, kind == Kind::Scalar ? text : std::string()}; // the first one counts
+        }
+        return false;
+    }
+    void Node(Kind kind, const std::string &text) { Key(kind, text); }
+    void Open(Kind kind)
+    {
+        const bool key = Key(kind, {});
+        const bool usable = !key && kind == Kind::Map && usable_ == frames_.size() &&
+                            (frames_.empty() || (frames_.back().map && frames_.back().keyUsable));
+        frames_.push_back({kind == Kind::Map, true, false});
+        if (usable)
+            usable_ = frames_.size();
+    }
+    void Close()
+    {
+        if (usable_ == frames_.size())
+            --usable_;
+        frames_.pop_back();
+    }
+};
 
 void AddBottles(const fs::path &bottles, FolderList &out)
 {
+    using Kind = YamlPlaces::Kind;
     for (const fs::path &bottle : Entries(bottles, true)) {
-        std::optional<YAML::Node> config = ReadYaml(bottle / "bottle.yml");
-        if (!config)
+        std::optional<YamlPlaces> config = YamlPlaces::Read(bottle / "bottle.yml", {{"Custom_Path"}, {"Path"}});
+        if (!config || config->Root() != Kind::Map)
             continue;
         bool custom = false;
-        try {
-            const YAML::Node flag = (*config)["Custom_Path"];
-            custom = flag && flag.IsScalar() && flag.as<bool>();
-        } catch (const YAML::Exception &) {
-            continue;
+        if (const YamlPlaces::Place &flag = config->At(0); flag.kind == Kind::Scalar) {
+            try {
+                custom = YAML::Node(flag.text).as<bool>();
+            } catch (const YAML::Exception &) {
+                continue;
+            }
         }
         if (!custom) {
             if (IsPrefix(bottle))
                 out.Add(bottle);
             continue;
         }
-        std::optional<std::string> path = Scalar((*config)["Path"]);
-        if (path && fs::path(*path).is_absolute() && IsPrefix(*path))
-            out.Add(*path);
+        const YamlPlaces::Place &path = config->At(1);
+        if (path.kind == Kind::Scalar && fs::path(path.text).is_absolute() && IsPrefix(path.text))
+            out.Add(path.text);
     }
 }
 
 void AddLutrisGames(const fs::path &games, FolderList &out)
 {
+    using Kind = YamlPlaces::Kind;
     for (const fs::path &file : Entries(games, false)) {
         if (file.extension() != ".yml")
             continue;
-        std::optional<YAML::Node> config = ReadYaml(file);
-        if (!config)
+        std::optional<YamlPlaces> config = YamlPlaces::Read(file, {{"game"}, {"game", "prefix"}});
+        if (!config || config->Root() != Kind::Map || config->At(0).kind != Kind::Map)
             continue;
-        const YAML::Node game = (*config)["game"];
-        if (!game || !game.IsMap())
-            continue;
-        std::optional<std::string> prefix = Scalar(game["prefix"]);
-        if (prefix && fs::path(*prefix).is_absolute() && IsPrefix(*prefix))
-            out.Add(*prefix);
+        const YamlPlaces::Place &prefix = config->At(1);
+        if (prefix.kind == Kind::Scalar && fs::path(prefix.text).is_absolute() && IsPrefix(prefix.text))
+            out.Add(prefix.text);
     }
 }
 
@@ -329,31 +414,59 @@ fs::path HomeFolder()
     return {};
 }
 
+namespace {
+
+// Where a block of libraryfolders.vdf stands: the libraries are the numbered entries of the first
+// "libraryfolders" block, each a path or a block with a "path" field.
+enum class VdfPlace { Other, Root, Libraries, Library };
+
+// The pairs of one block (the whole text at depth 0) up to its closing brace, which is read too.
+// The paths found go to `paths`; false when the text is damaged.
+bool ReadVdfBlock(KeyValueTokens &tokens, int depth, VdfPlace place, bool &rootSeen, std::vector<std::string> &paths)
+{
+    bool pathTaken = false; // a library block gives its first non-empty "path"
+    Token key, next;
+    for (;;) {
+        if (!tokens.Next(key))
+            return false;
+        if (key.kind == Token::End)
+            return depth == 0;
+        if (key.kind == Token::Close)
+            return depth > 0;
+        if (key.kind != Token::String || !tokens.Next(next))
+            return false;
+        if (next.kind == Token::String) {
+            if (place == VdfPlace::Libraries && IsNumber(key.text) && !next.text.empty())
+                paths.push_back(next.text);
+            else if (place == VdfPlace::Library && !pathTaken && EqualNoCase(key.text, "path") && !next.text.empty()) {
+                paths.push_back(next.text);
+                pathTaken = true;
+            }
+        } else if (next.kind == Token::Open && depth < MaxDepth) {
+            VdfPlace inner = VdfPlace::Other;
+            if (place == VdfPlace::Root && !rootSeen && EqualNoCase(key.text, "libraryfolders")) {
+                inner = VdfPlace::Libraries;
+                rootSeen = true;
+            } else if (place == VdfPlace::Libraries && IsNumber(key.text)) {
+                inner = VdfPlace::Library; // "contentstatsid", "TimeNextStatsReport" and the like are not
+            }
+            if (!ReadVdfBlock(tokens, depth + 1, inner, rootSeen, paths))
+                return false;
+        } else {
+            return false;
+        }
+    }
+}
+
+} // namespace
+
 std::vector<std::string> LibraryFolderPaths(std::string_view vdfText)
 {
-    std::optional<std::vector<KeyValue>> pairs = ReadKeyValues(vdfText);
-    if (!pairs)
-        return {};
+    KeyValueTokens tokens(vdfText);
     std::vector<std::string> paths;
-    for (const KeyValue &root : *pairs) {
-        if (!root.block || !EqualNoCase(root.key, "libraryfolders"))
-            continue;
-        for (const KeyValue &entry : root.children) {
-            if (!IsNumber(entry.key))
-                continue; // "contentstatsid", "TimeNextStatsReport" and the like
-            if (!entry.block) {
-                if (!entry.value.empty())
-                    paths.push_back(entry.value);
-                continue;
-            }
-            for (const KeyValue &field : entry.children)
-                if (!field.block && EqualNoCase(field.key, "path") && !field.value.empty()) {
-                    paths.push_back(field.value);
-                    break;
-                }
-        }
-        break;
-    }
+    bool rootSeen = false;
+    if (!ReadVdfBlock(tokens, 0, VdfPlace::Root, rootSeen, paths))
+        return {};
     return paths;
 }
 
