@@ -359,9 +359,17 @@ TEST_P(InstallRaceTest, AFileMadeByAnotherProgramDuringTheCopiesIsNotOverwritten
         _exit(wrote && piped ? 0 : 1);
     }
     const bool installed = Install(Fs9);
-    kill(other, SIGKILL); // no effect once it has finished; ends it when the pipe was never opened
+    // Once the install has read b.bmp to its end the other program has closed the pipe and is
+    // about to exit: it gets time for that, and is ended only when the pipe was never opened.
     int status = 0;
-    ASSERT_EQ(waitpid(other, &status, 0), other);
+    pid_t ended = 0;
+    for (int wait = 0; wait < 500 && (ended = waitpid(other, &status, WNOHANG)) == 0; ++wait)
+        usleep(10000);
+    if (ended == 0) {
+        kill(other, SIGKILL);
+        ended = waitpid(other, &status, 0);
+    }
+    ASSERT_EQ(ended, other);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program did not run to its end";
     ASSERT_TRUE(installed);
 
