@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,6 +70,19 @@ bool InstanceServer::Listen()
     return server_->listen(name_);
 }
 
+void InstanceServer::SetHandler(std::function<void(const StartRequest &)> handler)
+{
+    handler_ = std::move(handler);
+    if (waiting_.empty())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        std::vector<StartRequest> requests = std::move(waiting_);
+        waiting_.clear();
+        for (const StartRequest &request : requests)
+            handler_(request);
+    });
+}
+
 void InstanceServer::Accept()
 {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
@@ -97,7 +111,10 @@ void InstanceServer::Read(QLocalSocket *socket)
         socket->abort();
         return;
     }
-    emit Requested(request);
+    if (handler_)
+        handler_(request);
+    else
+        waiting_.push_back(request); // the window is still being made (a box at its start)
     socket->write(&Taken, 1);
     socket->flush();
     socket->disconnectFromServer();

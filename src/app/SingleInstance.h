@@ -12,8 +12,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <sys/types.h>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -33,10 +35,10 @@ public:
     ~InstanceServer() override;
     // Listens; the caller holds the folder's lock, so a socket left by a crash is removed first.
     bool Listen();
-
-signals:
-    // A second start's request; answered once the handler returns.
-    void Requested(const skinwell::StartRequest &request);
+    // Who takes the second starts' requests (the window, once it is made); requests that came
+    // before are handed to it from the event loop. It must return at once: the second start
+    // waits for the answer that follows.
+    void SetHandler(std::function<void(const StartRequest &)> handler);
 
 private:
     void Accept();
@@ -45,6 +47,8 @@ private:
     bool abstract_ = false;
     QString name_; // after abstract_, which making it sets
     std::unique_ptr<QLocalServer> server_;
+    std::function<void(const StartRequest &)> handler_;
+    std::vector<StartRequest> waiting_;
 };
 
 // Hands the request to the Skinwell that runs in the folder; true once it has taken it (its

@@ -45,13 +45,12 @@ StartedProgram StartSkinwell(const FormOptions &options, const std::vector<std::
     program.form = std::make_unique<TForm1>(options);
     TForm1 *form = program.form.get();
     if (program.instanceServer)
-        QObject::connect(program.instanceServer.get(), &InstanceServer::Requested, form,
-                         [form](const StartRequest &request) {
-                             std::vector<std::filesystem::path> paths;
-                             for (const QByteArray &file : request.files)
-                                 paths.emplace_back(file.toStdString());
-                             form->SecondStart(request.startupId, paths);
-                         });
+        program.instanceServer->SetHandler([form](const StartRequest &request) {
+            std::vector<std::filesystem::path> paths;
+            for (const QByteArray &file : request.files)
+                paths.emplace_back(file.toStdString());
+            form->SecondStart(request.startupId, paths);
+        });
     if (!files.empty())
         QTimer::singleShot(0, form, [form, files] { form->BringInFiles(files); });
     return program;
