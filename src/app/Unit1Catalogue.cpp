@@ -8,6 +8,11 @@
 #include "catalogue/Http.h"
 #include "platform/FileError.h"
 #include "platform/FileOps.h"
+#include "platform/WinPath.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
 
 namespace skinwell {
 
@@ -36,6 +41,16 @@ private:
     std::string path_;
 };
 
+// A new name beside a file of the working folder: "." + its name + "." + 12 hex digits + "~".
+std::string BesideName(const std::string &file)
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::string::size_type cut = file.find_last_of('\\');
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%012llx~", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    return file.substr(0, cut + 1) + "." + file.substr(cut + 1) + suffix;
+}
+
 } // namespace
 
 void TForm1::PreviewStep(const std::string &previewAddress)
@@ -49,14 +64,26 @@ void TForm1::PreviewStep(const std::string &previewAddress)
         return;
     }
     const std::string file = State.AppDir + "\\images\\" + *name;
+    // The preview is written beside its name and renamed into place, so that whatever stands at
+    // the name (a symbolic link to another file) is replaced and never written through.
+    const std::string part = BesideName(file);
     bool shown = false;
     {
-        OutputFile out(file); // a missing images folder fails here and ends the handler
+        {
+            NewFile made(part); // a missing images folder fails here and ends the handler
+            // Creating finds no file only where a folder of the path is missing.
+            if (!made.IsOpen() || !made.Keep())
+                throw FileError(made.Error() == ErrorFileNotFound ? ErrorPathNotFound : made.Error());
+        }
+        DeleteOnExit cleanupPart(part);
+        OutputFile out(part);
         DeleteOnExit cleanup(file);
         try {
             const HttpSettings settings = ProgramHttpSettings(Fetches());
             Busy([&] { HttpDownload(previewAddress, out, {}, settings); });
             out.Close();
+            if (::rename(ResolvePath(part).c_str(), ResolvePath(file).c_str()) != 0)
+                throw FileError(WinErrorFromErrno(errno));
             // A preview that did not arrive, or that the picture reader rejects, gives way to the
             // default picture.
             if (FileSize(file) > 0) {

@@ -290,6 +290,36 @@ private slots:
         QVERIFY(form->p4->isVisible() && !form->p2->isVisible());
     }
 
+    // A link standing at a preview's name in images (an old unpacked archive's, another
+    // program's) is replaced by the preview and never written through: the file it names keeps
+    // its bytes, and a dangling one makes no file where it points.
+    void previewNameThatIsALinkIsNotWrittenThrough_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("link to a file") << false;
+        QTest::newRow("dangling link") << true;
+    }
+    void previewNameThatIsALinkIsNotWrittenThrough()
+    {
+        QFETCH(bool, dangling);
+        ServeCatalogue();
+        const std::filesystem::path victim = world_->dir.Path() / "victim.dat";
+        if (!dangling)
+            world_->dir.Write("victim.dat", "precious");
+        std::filesystem::create_symlink(victim, world_->dir.Path() / "images" / "red.jpg");
+        auto form = world_->MakeForm();
+        QVERIFY(form);
+        QTest::mouseClick(form->BitBtn11, Qt::LeftButton);
+
+        QCOMPARE(world_->dialogs.Texts(), QStringList{});
+        QVERIFY(Shows(form->i3, Red));
+        if (dangling)
+            QVERIFY(!std::filesystem::exists(std::filesystem::symlink_status(victim)));
+        else
+            QCOMPARE(world_->dir.Read("victim.dat"), std::string("precious"));
+        QVERIFY(ImagesEmpty());
+    }
+
     void missingImagesFolderStopsTheHandler()
     {
         ServeCatalogue();
