@@ -86,6 +86,19 @@ void FocusCues::Mark(QWidget *widget)
     widget->update();
 }
 
+KeepsItsSize::KeepsItsSize(QWidget *window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+bool KeepsItsSize::eventFilter(QObject *watched, QEvent *event)
+{
+    const Qt::WindowStates sizing = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (watched == window_ && event->type() == QEvent::WindowStateChange && (window_->windowState() & sizing))
+        // After the change has been handled, so the window manager sees the request answered.
+        QMetaObject::invokeMethod(
+            this, [this, sizing] { window_->setWindowState(window_->windowState() & ~sizing); },
+            Qt::QueuedConnection);
+    return false;
+}
+
 bool HasFocusMark(const QWidget *widget) { return widget->hasFocus() && widget->property("focusMark").toBool(); }
 
 void DrawFocusMark(QPainter &painter, const QRect &rect)

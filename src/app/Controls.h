@@ -34,6 +34,20 @@ private:
     bool shown_ = false;
 };
 
+// The fixed-size window stays at its size: a maximise or full-screen request (a window manager's
+// menu or keys, a program's call) is taken back at once, so the window returns to its own state.
+class KeepsItsSize : public QObject {
+    Q_OBJECT
+public:
+    explicit KeepsItsSize(QWidget *window); // owned by the window
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *window_;
+};
+
 // Whether a control draws its focus mark now.
 bool HasFocusMark(const QWidget *widget);
 

@@ -269,6 +269,7 @@ void TForm1::BuildControls()
     setFixedSize(700, 500);
     move(192, 114);
     new FocusCues(this);
+    new KeepsItsSize(this);
 
     const QColor windowColour = WindowColour(palette().color(QPalette::Base)); // the system's window colour
     const QString windowColourName = windowColour.name();

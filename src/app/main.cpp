@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/DisplayPlatform.h"
 #include "app/Unit1.h"
 
 namespace {
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     if (startupId.isEmpty())
         startupId = qgetenv("XDG_ACTIVATION_TOKEN");
 
+    skinwell::ChooseDisplayPlatform(argc, argv); // through XWayland where there is one
     QApplication app(argc, argv);
     // How the desktop knows the program: the window class (the desktop entry's StartupWMClass),
     // the desktop entry's name (task bars take the entry's icon and name by it) and the window's
