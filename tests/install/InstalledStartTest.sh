@@ -411,4 +411,64 @@ as_user "$third" $(sed -n 's/^Exec=//p' <<<"$action")
 [[ "$(cat "$scratch/opened")" == "$third_work/downloads" ]] || fail "the action opened '$(cat "$scratch/opened")', not $third_work/downloads"
 [[ "$(as_user "$third" "$command" --downloads-folder)" == "$third_work/downloads" ]] || fail "skinwell --downloads-folder does not name the downloads folder"
 
+echo "== during a download the window answers the window manager, and its close box stops the transfer"
+# The vendor's catalogue comes from a proxy on 127.0.0.1 that drips the archive for a minute; FS9 is
+# found in this user's ~/.wine (the fixture registry), so the download button goes ahead.
+for tool in "${SKINWELL_DRIP_PROXY:-}" "${SKINWELL_WM_PING:-}"; do
+  [[ -x "$tool" ]] || fail "the test's helpers are not built (SKINWELL_DRIP_PROXY, SKINWELL_WM_PING)"
+done
+proxy=$scratch/proxy
+mkdir "$proxy"
+"$SKINWELL_DRIP_PROXY" "$SKINWELL_VENDOR_URL" "$proxy" >"$scratch/proxy.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  [[ -s "$proxy/port" ]] && break
+  sleep 0.1
+done
+[[ -s "$proxy/port" ]] || fail "the catalogue's proxy did not start: $(cat "$scratch/proxy.log")"
+requested() { grep -qF "$1" "$proxy/requests" 2>/dev/null; }
+fourth="$scratch/home of a fourth user"
+fourth_work=$fourth/.local/share/skinwell
+mkdir -p "$fourth/.wine"
+cp "$SKINWELL_FIXTURES_DIR/system.reg" "$fourth/.wine/system.reg"
+user_env "$fourth"
+env -u no_proxy -u NO_PROXY -u all_proxy -u ALL_PROXY -u HTTP_PROXY http_proxy="http://127.0.0.1:$(cat "$proxy/port")" \
+  "${env_cmd[@]}" "$command" >"$scratch/skinwell.log" 2>&1 &
+app=$!
+window=$(main_window)
+# The catalogue's tab button, then, once both lists have come, the LOAD button on its panel.
+xdotool mousemove --window "$window" 424 131 click 1
+for _ in $(seq 100); do
+  requested /skinwell/jet.txt && break
+  sleep 0.1
+done
+requested /skinwell/jet.txt || fail "the catalogue's lists were not fetched: $(cat "$proxy/requests" 2>/dev/null)"
+sleep 1
+xdotool mousemove --window "$window" 557 435 click 1
+for _ in $(seq 100); do
+  requested /skinwell/archives/house.zip && break
+  sleep 0.1
+done
+requested /skinwell/archives/house.zip || fail "the download did not start; on the screen: $(shown_windows)"
+[[ $(shown_windows | wc -l) -eq 1 ]] || fail "a box came up instead of the download: $(shown_windows)"
+"$SKINWELL_WM_PING" "$window" 15 1000 >"$scratch/pings.log" 2>&1 ||
+  fail "the window did not answer every ping within a second during the download:
+$(cat "$scratch/pings.log")"
+echo "$(tail -n 1 "$scratch/pings.log") within a second"
+[[ -n "$(ls -A "$fourth_work/temp")" ]] || fail "the download wrote nothing into temp"
+# The caption bar's close box, as above; the transfer stops and the program ends within 2 seconds.
+info=$(xwininfo -id "$window")
+left=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+top=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+read -r _ frame_right frame_top _ <<<"$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/^.*= //; s/,//g')"
+xdotool mousemove $((left + 700 + frame_right - 10)) $((top - frame_top / 2)) click 1
+for _ in $(seq 20); do
+  running || break
+  sleep 0.1
+done
+running && fail "skinwell did not end within 2 seconds of its close box during the download; on the screen:
+$(shown_windows)"
+ended
+[[ -z "$(ls -A "$fourth_work/temp")" ]] || fail "the stopped download left files in temp: $(ls -A "$fourth_work/temp")"
+
 echo "InstalledStartTest: passed"
