@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "app/Controls.h"
 #include "gui/CatalogueWorld.h"
+#include "platform/FileFault.h"
 #include "platform/WriterLock.h"
 #include "support/ZipMaker.h"
 
@@ -358,6 +360,30 @@ private slots:
             QVERIFY(!fs::exists(Product() / "texture.Gold"));
             QVERIFY(fs::exists(Product() / "texture.House" / "house.bmp"));
         }
+    }
+
+    // The fault tests' plan for file calls, set on the GUI thread, follows the handler's work to
+    // its thread: the install fails at the planned call as a full disk would, and is taken back.
+    void faultPlanReachesTheWork()
+    {
+        world_->dir.Write("downloads/Blue/installerinfo.txt", Descriptor("Blue"));
+        world_->dir.Write("downloads/Blue/texture.Blue/fuselage.bmp", std::string(1000, 'b'));
+        auto form = MakeForm();
+        QVERIFY(form);
+        QCOMPARE(form->cb1->count(), 1);
+        FileFault fault;
+        fault.only = "write";
+        fault.failCall = 0;
+        fault.error = ENOSPC;
+        SetFileFault(&fault);
+        form->BitBtn3Click();
+        SetFileFault(nullptr);
+        QVERIFY(fault.failed != nullptr);
+        QCOMPARE(world_->dialogs.boxes.size(), qsizetype(1));
+        QVERIFY(world_->dialogs.boxes[0].error);
+        QVERIFY2(world_->dialogs.boxes[0].text.contains("I/O error 112"), qPrintable(world_->dialogs.boxes[0].text));
+        QVERIFY(NothingInstalled());
+        QVERIFY(!fs::exists(Product() / "texture.Blue"));
     }
 };
 
