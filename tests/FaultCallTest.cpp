@@ -54,7 +54,7 @@ struct Outcome {
 // The work in a fresh world, with the plan's call failing.
 Outcome RunWithFault(FileFault &fault, const std::function<void()> &work)
 {
-    TempDir dir;
+    TempDir dir(TempDir::Place::InMemory);
     BuildWorld(dir);
     WinePrefix prefix(dir / "prefix");
     WorkingDirGuard cwd(dir / "work");

@@ -1,8 +1,10 @@
 #include "aircraftcfg/TextFile.h"
 
+#include "platform/FileError.h"
 #include "platform/FileOps.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -122,9 +124,13 @@ std::string LoadTextFile(std::string_view path, std::int64_t limit)
 
 void SaveTextFile(std::string_view path, std::string_view text) { WriteFileReplacing(path, text); }
 
-TextFileEdit::TextFileEdit(std::string path)
-    : path_(std::move(path)), lock_(path_), bytes_(ReadFileBytes(path_)), text_(DecodeTextBytes(bytes_))
+TextFileEdit::TextFileEdit(std::string path, const std::function<void()> &whileLocked)
+    : path_(std::move(path)), lock_(path_)
 {
+    if (whileLocked)
+        whileLocked();
+    bytes_ = ReadFileBytes(path_);
+    text_ = DecodeTextBytes(bytes_);
 }
 
 void TextFileEdit::Save(std::string_view text)
@@ -136,8 +142,39 @@ void TextFileEdit::Save(std::string_view text)
     text_ = text;
 }
 
+void TextFileEdit::Stage(std::string_view text)
+{
+    if (staged_.empty()) {
+        // Safe while the lock is held: no other save of this file is under way.
+        RemoveSaveLeftovers(path_);
+    } else {
+        // The text staged before is replaced; left beside the file, it would be a leftover.
+        if (!RemoveCreated(staged_))
+            throw FileError(WinErrorFromErrno(errno));
+        staged_.clear();
+    }
+    staged_ = WriteFileBeside(path_, text);
+    text_ = text;
+}
+
+void TextFileEdit::Publish()
+{
+    if (staged_.empty())
+        return;
+    const std::string written = std::move(staged_);
+    staged_.clear();
+    ReplaceWithWritten(written, path_);
+    saved_ = true;
+}
+
 void TextFileEdit::Restore()
 {
+    if (!staged_.empty()) {
+        if (!RemoveCreated(staged_))
+            throw FileError(WinErrorFromErrno(errno));
+        staged_.clear();
+        text_ = DecodeTextBytes(bytes_);
+    }
     if (!saved_)
         return;
     WriteFileReplacing(path_, bytes_);

@@ -1,5 +1,6 @@
 #pragma once
 // The one way the program reads and rewrites text files (aircraft.cfg, installerinfo.txt).
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,19 +28,32 @@ void SaveTextFile(std::string_view path, std::string_view text);
 // between is lost, and the bytes read are kept, so that the file can be given them back exactly.
 class TextFileEdit {
 public:
-    // Locks the file and reads it as LoadTextFile does; failures throw FileError.
-    explicit TextFileEdit(std::string path);
+    // Locks the file and reads it as LoadTextFile does; failures throw FileError. whileLocked,
+    // when given, runs once the lock is held and before the file is read (the place to finish or
+    // take back a change that a killed writer left).
+    explicit TextFileEdit(std::string path, const std::function<void()> &whileLocked = {});
 
     const std::string &Path() const { return path_; }
     // The text as LoadTextFile gives it; after a Save, the text saved.
     const std::string &Text() const { return text_; }
+    // The file's bytes as read.
+    const std::string &Bytes() const { return bytes_; }
+    // Whether the lock is held (it is not where the file's folder does not exist).
+    bool Locked() const { return lock_.Held(); }
     // Whether a program path names this edit's file.
     bool IsFile(std::string_view path) const { return lock_.Covers(path); }
 
     // Saves with SaveTextFile, after removing what killed saves of the file left beside it.
     void Save(std::string_view text);
+    // A save in two steps: Stage writes the new text beside the file (as Save writes it, synced)
+    // without making it the file, and Text() gives it from then on; a later Stage replaces it.
+    // Publish makes the staged text the file (renamed over it, folder synced); nothing happens
+    // when nothing is staged.
+    void Stage(std::string_view text);
+    void Publish();
     // Gives the file the bytes it had when it was read, written beside it and renamed over it
-    // again; nothing happens when it was not saved. Failures throw FileError.
+    // again, and removes a staged text; nothing happens when it was not saved. Failures throw
+    // FileError.
     void Restore();
     // Ends the edit: the lock is released.
     void Release() { lock_.Release(); }
@@ -49,6 +63,7 @@ private:
     WriterLock lock_;
     std::string bytes_; // as read
     std::string text_;
+    std::string staged_; // the native path of the staged new file; empty when none
     bool saved_ = false;
 };
 

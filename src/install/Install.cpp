@@ -1,12 +1,16 @@
 #include "install/Install.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <system_error>
 
 #include "aircraftcfg/FltsimRemoval.h"
 #include "aircraftcfg/FltsimSection.h"
 #include "aircraftcfg/TextFile.h"
+#include "install/ChangeJournal.h"
 #include "platform/DirList.h"
 #include "platform/FileError.h"
 #include "platform/FileOps.h"
@@ -59,6 +63,11 @@ void CopyListedFiles(const std::vector<DirEntry> &listing, std::string_view sour
 
 } // namespace
 
+struct InstallRun::Aircraft {
+    std::unique_ptr<TextFileEdit> config;
+    std::optional<ChangeJournal> journal;
+};
+
 InstallRun::InstallRun() = default;
 
 InstallRun::~InstallRun() { Undo(); }
@@ -66,20 +75,79 @@ InstallRun::~InstallRun() { Undo(); }
 TextFileEdit &InstallRun::Config(const std::string &path)
 {
     // Two packages of a run may name one aircraft in two spellings; its lock is taken once.
-    for (const std::unique_ptr<TextFileEdit> &config : configs_) {
-        if (config->Path() == path || config->IsFile(path))
-            return *config;
+    for (const std::unique_ptr<Aircraft> &aircraft : aircraft_) {
+        if (aircraft->config->Path() == path || aircraft->config->IsFile(path))
+            return *aircraft->config;
     }
-    configs_.push_back(std::make_unique<TextFileEdit>(path));
-    return *configs_.back();
+    auto aircraft = std::make_unique<Aircraft>();
+    // What a killed writer left is repaired before the file is read for this run.
+    aircraft->config = std::make_unique<TextFileEdit>(path, [&path] { NoteRecoveries(RecoverChange(SaveTarget(path))); });
+    if (ChangeJournalEnabled() && aircraft->config->Locked()) {
+        if (runId_.empty())
+            runId_ = NewRunId();
+        const fs::path configNative = SaveTarget(path);
+        if (aircraft_.empty()) {
+            aircraft->journal.emplace(configNative, ChangeKind::Install, aircraft->config->Bytes(), runId_, fs::path());
+        } else {
+            // The run's own journal names this aircraft before this aircraft's journal is written,
+            // so that taking the run back always reaches it.
+            ChangeJournal &first = *aircraft_.front()->journal;
+            first.AddAircraft(configNative);
+            aircraft->journal.emplace(configNative, ChangeKind::Install, aircraft->config->Bytes(), runId_, first.Config());
+        }
+    }
+    aircraft_.push_back(std::move(aircraft));
+    return *aircraft_.back()->config;
+}
+
+void InstallRun::Planned(TextFileEdit &config, std::string_view label, const std::vector<fs::path> &natives)
+{
+    for (const std::unique_ptr<Aircraft> &aircraft : aircraft_) {
+        if (aircraft->config.get() == &config && aircraft->journal)
+            aircraft->journal->AddInstall(label, natives);
+    }
 }
 
 void InstallRun::Created(fs::path native) { created_.push_back(std::move(native)); }
 
 void InstallRun::Keep()
 {
+    // Everything aircraft.cfg will name reaches the disk first: the copies' data (their
+    // write-back began as each was made, so this waits for little), then the names in the new
+    // folders and the folders' names in theirs.
+    std::vector<fs::path> folders;
+    auto noteFolder = [&folders](const fs::path &folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    for (const fs::path &made : created_) {
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(made, ec))) {
+            noteFolder(made);
+            noteFolder(made.parent_path());
+        } else {
+            if (!SyncFile(made))
+                throw FileError(WinErrorFromErrno(errno));
+            noteFolder(made.parent_path());
+        }
+    }
+    for (const fs::path &folder : folders) {
+        if (!SyncFolder(folder))
+            throw FileError(WinErrorFromErrno(errno));
+    }
+    for (const std::unique_ptr<Aircraft> &aircraft : aircraft_)
+        aircraft->config->Publish();
+    // The commit: the run's own journal goes; then the others, which no longer count once it is gone.
+    if (!aircraft_.empty() && aircraft_.front()->journal && !aircraft_.front()->journal->Remove())
+        throw FileError(WinErrorFromErrno(errno));
+    // One left behind does no harm (it is found done and removed when its aircraft is next
+    // locked), but it is tried twice, so a passing failure leaves nothing.
+    for (std::size_t i = 1; i < aircraft_.size(); ++i) {
+        if (aircraft_[i]->journal && !aircraft_[i]->journal->Remove())
+            aircraft_[i]->journal->Remove();
+    }
     created_.clear();
-    configs_.clear();
+    aircraft_.clear();
 }
 
 std::string InstallRun::Undo()
@@ -91,14 +159,22 @@ std::string InstallRun::Undo()
             note("\"" + NativeToProgram(*made) + "\" is still there");
     }
     created_.clear();
-    for (auto config = configs_.rbegin(); config != configs_.rend(); ++config) {
+    for (auto aircraft = aircraft_.rbegin(); aircraft != aircraft_.rend(); ++aircraft) {
         try {
-            (*config)->Restore();
+            (*aircraft)->config->Restore();
         } catch (const std::exception &e) {
-            note("\"" + (*config)->Path() + "\" could not be given back its earlier content (" + e.what() + ")");
+            note("\"" + (*aircraft)->config->Path() + "\" could not be given back its earlier content (" + e.what() + ")");
         }
     }
-    configs_.clear();
+    // With everything undone the journals go; otherwise they stay, and the next lock of the
+    // aircraft tries again what could not be undone now.
+    if (left.empty()) {
+        for (auto aircraft = aircraft_.rbegin(); aircraft != aircraft_.rend(); ++aircraft) {
+            if ((*aircraft)->journal)
+                (*aircraft)->journal->Remove();
+        }
+    }
+    aircraft_.clear();
     return left.empty() ? left : "undoing the install failed: " + left;
 }
 
@@ -107,6 +183,7 @@ void InstallAllOrNothing(const std::function<void(InstallRun &)> &body)
     InstallRun run;
     try {
         body(run);
+        run.Keep();
     } catch (...) {
         const std::string left = run.Undo();
         if (left.empty())
@@ -119,7 +196,6 @@ void InstallAllOrNothing(const std::function<void(InstallRun &)> &body)
             throw std::runtime_error(std::string(e.what()) + "; " + left);
         }
     }
-    run.Keep();
 }
 
 bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::string_view installPath,
@@ -149,22 +225,47 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
     TextFileEdit &config = run.Config(productPath + "\\aircraft.cfg");
     InsertedSection inserted = InsertFltsimSection(config.Text(), state.InstallerInfo);
     state.InstallerInfo = std::move(inserted.numberedDescriptor);
-    config.Save(inserted.configText);
+    // Written beside aircraft.cfg now, so that a save that cannot be written fails before anything
+    // is copied; made the file when the run is kept, once what it names is on disk.
+    config.Stage(inserted.configText);
 
+    std::vector<DirEntry> texbase;
+    if (simulator == Simulator::FSX) {
+        // Listed through the lower-case spelling, copied from the AircraftRoot spelling; both reach
+        // the same folder because names match without regard to case.
+        const std::string texbaseListing =
+            std::string(installPath) + "\\simobjects\\airplanes\\" + state.ProductFolder + "\\texbase\\*.bmp";
+        texbase = ListDirectory(texbaseListing);
+    }
+
+    // What the install will create, in the journal before any of it is made: the texture folder
+    // where it is new, and each file to copy where nothing of its name is (a copy never overwrites,
+    // so whatever has such a name now is not the install's to take back).
     const std::string textureFolder = Join(productPath, state.LiveryFolder);
+    std::vector<fs::path> planned;
+    auto plan = [&planned](fs::path native) {
+        struct stat st;
+        if (::lstat(native.c_str(), &st) != 0 && std::find(planned.begin(), planned.end(), native) == planned.end())
+            planned.push_back(std::move(native));
+    };
+    plan(ResolvePath(textureFolder));
+    for (const std::vector<DirEntry> *listing : std::initializer_list<const std::vector<DirEntry> *>{&textures, &texbase}) {
+        for (const DirEntry &entry : *listing) {
+            if (!entry.isDirectory && IsOneLevelName(entry.name))
+                plan(ResolvePath(Join(textureFolder, entry.name)));
+        }
+    }
+    const std::vector<std::string> names = ListUiVariations(state.InstallerInfo);
+    run.Planned(config, names.empty() ? state.LiveryFolder : names.front(), planned);
+
     if (CreateDirectoryLevel(textureFolder))
         run.Created(ResolvePath(textureFolder));
 
     CopyListedFiles(textures, packageTextures, textureFolder, run);
-
-    if (simulator == Simulator::FSX) {
-        // Listed through the lower-case spelling, copied from the AircraftRoot spelling; both reach
-        // the same folder because names match without regard to case. The package's own files are
-        // already in place, so a base bitmap of the same name is not copied over them.
-        const std::string texbaseListing =
-            std::string(installPath) + "\\simobjects\\airplanes\\" + state.ProductFolder + "\\texbase\\*.bmp";
-        CopyListedFiles(ListDirectory(texbaseListing), productPath + "\\texbase", textureFolder, run);
-    }
+    // The package's own files are already in place, so a base bitmap of the same name is not
+    // copied over them.
+    if (simulator == Simulator::FSX)
+        CopyListedFiles(texbase, productPath + "\\texbase", textureFolder, run);
     return true;
 }
 

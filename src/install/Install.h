@@ -13,11 +13,13 @@
 namespace skinwell {
 
 class TextFileEdit;
+class ChangeJournal;
 
 // Installs made as one: what they change on disk is recorded, so that a failure can undo all of
 // it. Each aircraft.cfg that the run changes stays locked (TextFileEdit), with the bytes it had
 // before the run, until the run is kept or undone, so an undo never takes back another program's
-// change.
+// change. The same is written ahead to each aircraft's journal (ChangeJournal), so that a run cut
+// short by a kill or a power cut is taken back the next time that aircraft is locked.
 class InstallRun {
 public:
     InstallRun();
@@ -25,12 +27,19 @@ public:
     InstallRun(const InstallRun &) = delete;
     InstallRun &operator=(const InstallRun &) = delete;
 
-    // The aircraft.cfg at a program path, locked and read on its first use in the run.
+    // The aircraft.cfg at a program path, locked and read on its first use in the run; a change
+    // a killed writer left there is repaired first, and the run's journal there begun.
     TextFileEdit &Config(const std::string &path);
+    // Before an install of the livery `label` into the aircraft of config makes them: the native
+    // paths of what it will create (its texture folder where that is new, the files it copies
+    // where nothing of their name is), written to that aircraft's journal.
+    void Planned(TextFileEdit &config, std::string_view label, const std::vector<std::filesystem::path> &natives);
     // A file or folder the run created, by the native path ResolvePath gave for it.
     void Created(std::filesystem::path native);
 
-    // Keeps everything and releases the locks.
+    // Keeps everything: the created files and folders are synced, then each aircraft.cfg's
+    // staged text is made the file, then the journals go (the commit) and the locks are
+    // released. A failure throws with nothing kept, and the run can still be undone.
     void Keep();
     // Removes the files and folders the run created, newest first, and gives each aircraft.cfg
     // the bytes it had before the run; then releases the locks. Gives what could not be undone,
@@ -38,8 +47,10 @@ public:
     std::string Undo();
 
 private:
-    std::vector<std::unique_ptr<TextFileEdit>> configs_;
+    struct Aircraft;
+    std::vector<std::unique_ptr<Aircraft>> aircraft_;
     std::vector<std::filesystem::path> created_;
+    std::string runId_;
 };
 
 // Runs the installs of body as one run: kept when body returns; when it throws, the run is undone
@@ -49,7 +60,8 @@ void InstallAllOrNothing(const std::function<void(InstallRun &)> &body);
 
 // Installs one package folder (a program path such as "downloads\PkgA" or "temp\P1") as part of
 // a run: reads the package, then (false, nothing else done, when simulator is None) loads
-// aircraft.cfg, inserts the numbered section, saves it, creates the texture folder, copies the
+// aircraft.cfg, inserts the numbered section and writes the new file beside it (made the file
+// when the run is kept, once the textures are on disk), creates the texture folder, copies the
 // package's texture files without overwriting, and for FSX adds the product's texbase bitmaps.
 // File errors throw, and so does a copy that fails for another reason than an existing target
 // (which is left as it is).

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace skinwell {
 
@@ -9,12 +10,16 @@ namespace detail {
 
 thread_local FileFault *fileFault = nullptr;
 
-bool FailThisCall(FileFault &fault, const char *name)
+bool FailThisCall(FileFault &fault, const char *name, int fd, const char *path)
 {
     if (fault.only != nullptr && std::strcmp(fault.only, name) != 0)
         return false;
+    if (fault.trace)
+        fault.trace(fault.traceContext, name, fd, path);
     if (fault.calls++ != fault.failCall)
         return false;
+    if (fault.exitCode >= 0)
+        ::_exit(fault.exitCode);
     fault.failed = name;
     errno = fault.error;
     return true;

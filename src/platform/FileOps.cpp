@@ -27,35 +27,40 @@ constexpr std::size_t kCopyChunk = 256 * 1024;
 // The system calls that read, write or change names, each open to the fault seam of FileFault.h.
 int SysOpen(const char *path, int flags, mode_t mode = 0)
 {
-    return FileCallFails("open") ? -1 : ::open(path, flags, mode);
+    return FileCallFails("open", -1, path) ? -1 : ::open(path, flags, mode);
 }
-ssize_t SysRead(int fd, void *data, std::size_t size) { return FileCallFails("read") ? -1 : ::read(fd, data, size); }
+ssize_t SysRead(int fd, void *data, std::size_t size) { return FileCallFails("read", fd) ? -1 : ::read(fd, data, size); }
 ssize_t SysWrite(int fd, const void *data, std::size_t size)
 {
-    return FileCallFails("write") ? -1 : ::write(fd, data, size);
+    return FileCallFails("write", fd) ? -1 : ::write(fd, data, size);
 }
 ssize_t SysCopyRange(int in, int out, std::size_t size)
 {
-    return FileCallFails("copy_file_range") ? -1 : ::copy_file_range(in, nullptr, out, nullptr, size, 0);
+    return FileCallFails("copy_file_range", out) ? -1 : ::copy_file_range(in, nullptr, out, nullptr, size, 0);
 }
-int SysFsync(int fd) { return FileCallFails("fsync") ? -1 : ::fsync(fd); }
+int SysFsync(int fd) { return FileCallFails("fsync", fd) ? -1 : ::fsync(fd); }
+// Starts the write-back of a file's data without waiting for it.
+int SysStartWriteBack(int fd)
+{
+    return FileCallFails("sync_file_range", fd) ? -1 : ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
 // The descriptor is closed either way, as a close that reports a late write error closes it too.
 int SysClose(int fd)
 {
-    if (!FileCallFails("close"))
+    if (!FileCallFails("close", fd))
         return ::close(fd);
     const int err = errno;
     ::close(fd);
     errno = err;
     return -1;
 }
-int SysRename(const char *from, const char *to) { return FileCallFails("rename") ? -1 : ::rename(from, to); }
-int SysMkdir(const char *path) { return FileCallFails("mkdir") ? -1 : ::mkdir(path, 0777); }
-int SysUnlink(const char *path) { return FileCallFails("unlink") ? -1 : ::unlink(path); }
-int SysRmdir(const char *path) { return FileCallFails("rmdir") ? -1 : ::rmdir(path); }
-int SysChmod(const char *path, mode_t mode) { return FileCallFails("chmod") ? -1 : ::chmod(path, mode); }
-int SysFchmod(int fd, mode_t mode) { return FileCallFails("fchmod") ? -1 : ::fchmod(fd, mode); }
-int SysFutimens(int fd, const timespec times[2]) { return FileCallFails("futimens") ? -1 : ::futimens(fd, times); }
+int SysRename(const char *from, const char *to) { return FileCallFails("rename", -1, to) ? -1 : ::rename(from, to); }
+int SysMkdir(const char *path) { return FileCallFails("mkdir", -1, path) ? -1 : ::mkdir(path, 0777); }
+int SysUnlink(const char *path) { return FileCallFails("unlink", -1, path) ? -1 : ::unlink(path); }
+int SysRmdir(const char *path) { return FileCallFails("rmdir", -1, path) ? -1 : ::rmdir(path); }
+int SysChmod(const char *path, mode_t mode) { return FileCallFails("chmod", -1, path) ? -1 : ::chmod(path, mode); }
+int SysFchmod(int fd, mode_t mode) { return FileCallFails("fchmod", fd) ? -1 : ::fchmod(fd, mode); }
+int SysFutimens(int fd, const timespec times[2]) { return FileCallFails("futimens", fd) ? -1 : ::futimens(fd, times); }
 
 std::string Native(std::string_view path) { return ResolvePath(path).string(); }
 
@@ -236,6 +241,9 @@ FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to, std::
     NewFile out(to, st.st_mode & 0777);
     bool ok = out.IsOpen() && out.CopyFrom(in);
     if (ok) {
+        // The copy is synced before anything names it; its write-back starts now, so that the
+        // sync then waits for little.
+        out.StartWriteBack();
         // CopyFile keeps the time of the last change; where that cannot be set, the copy stands.
         const timespec times[2] = {st.st_atim, st.st_mtim};
         out.SetTimes(times);
@@ -404,7 +412,7 @@ bool IsReadableFile(std::string_view path, std::int64_t limit)
 
 std::string ReadFileBytes(std::string_view path, std::int64_t limit) { return ReadRegularFile(Native(path), limit); }
 
-void WriteFileReplacing(std::string_view path, std::string_view bytes)
+std::string WriteFileBeside(std::string_view path, std::string_view bytes)
 {
     std::string native = Native(path);
     struct stat old;
@@ -450,17 +458,87 @@ void WriteFileReplacing(std::string_view path, std::string_view bytes)
     fd = -1;
     if (closed != 0)
         fail(errno);
-    if (SysRename(temp.c_str(), native.c_str()) != 0)
-        fail(errno);
+    return temp;
+}
+
+void ReplaceWithWritten(const std::string &written, std::string_view path)
+{
+    std::string native = Native(path);
+    struct stat old;
+    const bool replacing = ReplacedFile(native, old);
+    if (SysRename(written.c_str(), native.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(written.c_str());
+        throw FileError(WinErrorFromErrno(err));
+    }
     if (!replacing)
         FolderIndex::NoteCreated(native);
     // The rename itself lasts once the folder is on disk.
-    std::string folder = fs::path(native).parent_path().string();
-    int dirFd = SysOpen(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        SysFsync(dirFd);
-        ::close(dirFd);
+    SyncFolder(fs::path(native).parent_path());
+}
+
+void WriteFileReplacing(std::string_view path, std::string_view bytes)
+{
+    ReplaceWithWritten(WriteFileBeside(path, bytes), path);
+}
+
+bool SyncFile(const fs::path &native)
+{
+    const int fd = SysOpen(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = SysFsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
+}
+
+bool SyncFolder(const fs::path &native)
+{
+    const int fd = SysOpen(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = SysFsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
+}
+
+void WriteNewFileSynced(const fs::path &native, std::string_view bytes)
+{
+    const int fd = SysOpen(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        ThrowErrno(errno, native.string());
+    const bool written = WriteAll(fd, bytes.data(), bytes.size()) && SysFsync(fd) == 0;
+    const int err = errno;
+    if (SysClose(fd) != 0 || !written) {
+        ::unlink(native.c_str());
+        throw FileError(WinErrorFromErrno(written ? errno : err));
     }
+    FolderIndex::NoteCreated(native.string());
+    SyncFolder(native.parent_path());
+}
+
+void AppendFileSynced(const fs::path &native, std::string_view bytes)
+{
+    const int fd = SysOpen(native.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        ThrowErrno(errno, native.string());
+    const bool written = WriteAll(fd, bytes.data(), bytes.size()) && SysFsync(fd) == 0;
+    const int err = errno;
+    if (SysClose(fd) != 0 || !written)
+        throw FileError(WinErrorFromErrno(written ? errno : err));
+}
+
+bool RemoveFileSynced(const fs::path &native)
+{
+    if (SysUnlink(native.c_str()) != 0 && errno != ENOENT)
+        return false;
+    FolderIndex::NoteRemoved(native.string());
+    SyncFolder(native.parent_path());
+    return true;
 }
 
 fs::path SaveTarget(std::string_view path)
@@ -533,6 +611,13 @@ bool NewFile::Write(const void *data, std::size_t size)
 }
 
 bool NewFile::CopyFrom(int sourceFd) { return CopyStream(sourceFd, fd_) || Fail(errno); }
+
+void NewFile::StartWriteBack()
+{
+    // Only a hint to the kernel; the sync that later waits for the data reports any failure.
+    if (fd_ >= 0)
+        SysStartWriteBack(fd_);
+}
 
 bool NewFile::SetTimes(const timespec times[2]) { return SysFutimens(fd_, times) == 0 || Fail(errno); }
 

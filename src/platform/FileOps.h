@@ -82,6 +82,12 @@ std::string ReadFileBytes(std::string_view path, std::int64_t limit = AircraftCf
 // target fails with "File access denied" before anything is written; a failed write leaves the
 // old file as it was and removes the new one.
 void WriteFileReplacing(std::string_view path, std::string_view bytes);
+// The two halves of WriteFileReplacing, for a change that writes its new file early and makes it
+// the file only once what it names is on disk: WriteFileBeside makes the checks, writes the new
+// file beside the old one (the old file's permissions, data synced) and gives its native path;
+// ReplaceWithWritten renames it over the file and syncs the folder, removing it when that fails.
+std::string WriteFileBeside(std::string_view path, std::string_view bytes);
+void ReplaceWithWritten(const std::string &written, std::string_view path);
 // The native path of the file that WriteFileReplacing replaces for a program path: through a
 // symbolic link, the file the link names; else the path's own (also where nothing is there yet).
 std::filesystem::path SaveTarget(std::string_view path);
@@ -90,6 +96,18 @@ std::filesystem::path SaveTarget(std::string_view path);
 // lower-case hex digits + "~", and nothing else. Another save of the same file may be writing
 // such a file, so this is for a caller that holds the file's WriterLock. Failures are passed over.
 void RemoveSaveLeftovers(std::string_view path);
+
+// Durability, on native paths. SyncFile waits until a file's data and size are on disk (fsync),
+// SyncFolder the same for a folder's names; false, with errno, when that fails.
+bool SyncFile(const std::filesystem::path &native);
+bool SyncFolder(const std::filesystem::path &native);
+// A small record file such as a change's journal: created where nothing of its name is (no link
+// followed), written, synced and its folder synced before this returns; a failure removes it and
+// throws FileError. AppendFileSynced adds bytes and syncs them. RemoveFileSynced removes it (true
+// also when it is not there) and syncs its folder.
+void WriteNewFileSynced(const std::filesystem::path &native, std::string_view bytes);
+void AppendFileSynced(const std::filesystem::path &native, std::string_view bytes);
+bool RemoveFileSynced(const std::filesystem::path &native);
 
 // A file created for writing where nothing of its name exists: an existing file, folder or link
 // (a dangling one too) is never opened, let alone changed. Unless Keep succeeds, the file is
@@ -108,6 +126,9 @@ public:
     bool Write(const void *data, std::size_t size);
     // Copies the rest of an open file in; the kernel copies where it can.
     bool CopyFrom(int sourceFd);
+    // Starts writing the data to the disk without waiting (sync_file_range), so that a later
+    // SyncFile of many such files waits for little.
+    void StartWriteBack();
     // The times of the last access and change, as futimens(2) takes them.
     bool SetTimes(const timespec times[2]);
     // Read-only as Windows has it: every write bit cleared.

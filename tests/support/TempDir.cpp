@@ -1,5 +1,8 @@
 #include "support/TempDir.h"
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -38,9 +41,16 @@ std::string RegEscape(std::string_view text)
     return out;
 }
 
-TempDir::TempDir()
+TempDir::TempDir(Place place)
 {
-    std::string pattern = (fs::temp_directory_path() / "skinwell-XXXXXX").string();
+    fs::path base = fs::temp_directory_path();
+    if (place == Place::InMemory) {
+        // A file system in memory, where a sync waits for nothing, when the machine has one.
+        struct statfs info;
+        if (::statfs("/dev/shm", &info) == 0 && info.f_type == TMPFS_MAGIC && ::access("/dev/shm", W_OK) == 0)
+            base = "/dev/shm";
+    }
+    std::string pattern = (base / "skinwell-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;

@@ -13,7 +13,11 @@ namespace skinwell::test {
 // A fresh folder under the system's temp folder, removed with everything in it at the end.
 class TempDir {
 public:
-    TempDir();
+    // Where the folder lies: the system's temp folder, or (InMemory) a tmpfs where there is one,
+    // for tests that run an operation hundreds of times and test its outcomes, not the disk, so
+    // that its syncs cost nothing.
+    enum class Place { SystemTemp, InMemory };
+    explicit TempDir(Place place = Place::SystemTemp);
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
