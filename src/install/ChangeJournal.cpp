@@ -194,10 +194,10 @@ ChangeJournal::ChangeJournal(fs::path configNative, ChangeKind kind, std::string
     AppendRecord(data, "run", runId);
     if (!primaryConfig.empty())
         AppendRecord(data, "primary", primaryConfig.string());
-    if (kind == ChangeKind::Removal) {
+    if (!label.empty())
         AppendRecord(data, "label", label);
+    if (kind == ChangeKind::Removal)
         AppendRecord(data, "texture", textureValue);
-    }
     // Last of the opening records: a journal without it was cut off before any change began.
     AppendRecord(data, "config", earlierBytes);
     // A journal still there is a killed writer's, taken care of when its lock was taken; one
@@ -208,7 +208,8 @@ ChangeJournal::ChangeJournal(fs::path configNative, ChangeKind kind, std::string
 void ChangeJournal::AddInstall(std::string_view label, const std::vector<fs::path> &created)
 {
     std::string data;
-    AppendRecord(data, "label", label);
+    if (!label.empty())
+        AppendRecord(data, "label", label);
     for (const fs::path &native : created)
         AppendRecord(data, "create", native.string());
     AppendFileSynced(path_, data);
@@ -303,8 +304,8 @@ std::vector<std::string> RecoverChange(const fs::path &configNative)
     SyncFolder(configNative.parent_path());
     Finish(configNative, journalPath);
     std::vector<std::string> labels = journal->labels;
-    reports.insert(reports.begin(), "An installation of " + (labels.empty() ? std::string("a livery") : Quoted(labels)) +
-                                        " into " + AircraftName(configNative) +
+    reports.insert(reports.begin(), "An installation " + (labels.empty() ? std::string() : "of " + Quoted(labels) + " ") +
+                                        "into " + AircraftName(configNative) +
                                         " was interrupted and has been taken back.");
     return reports;
 }

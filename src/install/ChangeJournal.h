@@ -30,8 +30,9 @@ public:
     // Writes the journal of a change of the aircraft.cfg at configNative, whose bytes before the
     // change are earlierBytes, synced with its folder before this returns. runId ties the
     // journals of one run together; primaryConfig is the native aircraft.cfg path of the run's
-    // first journal, empty for that one itself. For a removal, label names the livery and
-    // textureValue its texture= value. Failures throw FileError.
+    // first journal, empty for that one itself. label names the livery (for an install, the first
+    // one it installs there); for a removal, textureValue is its texture= value. Failures throw
+    // FileError.
     ChangeJournal(std::filesystem::path configNative, ChangeKind kind, std::string_view earlierBytes,
                   std::string runId, const std::filesystem::path &primaryConfig, std::string_view label = {},
                   std::string_view textureValue = {});
@@ -39,9 +40,9 @@ public:
     const std::filesystem::path &Path() const { return path_; }
     const std::filesystem::path &Config() const { return config_; }
 
-    // An install of the livery `label`, and the native paths of what it will create (its texture
-    // folder where that is new, the files it copies where nothing of their name is): recorded and
-    // synced before any of them is made.
+    // An install of the livery `label` (empty: the one the journal was begun with), and the
+    // native paths of what it will create (its texture folder where that is new, the files it
+    // copies where nothing of their name is): recorded and synced before any of them is made.
     void AddInstall(std::string_view label, const std::vector<std::filesystem::path> &created);
     // Another aircraft of the run, by its native aircraft.cfg path: recorded before its journal is.
     void AddAircraft(const std::filesystem::path &configNative);

@@ -66,13 +66,14 @@ void CopyListedFiles(const std::vector<DirEntry> &listing, std::string_view sour
 struct InstallRun::Aircraft {
     std::unique_ptr<TextFileEdit> config;
     std::optional<ChangeJournal> journal;
+    std::string firstLabel; // the label the journal was begun with, not yet followed by its install
 };
 
 InstallRun::InstallRun() = default;
 
 InstallRun::~InstallRun() { Undo(); }
 
-TextFileEdit &InstallRun::Config(const std::string &path)
+TextFileEdit &InstallRun::Config(const std::string &path, std::string_view label)
 {
     // Two packages of a run may name one aircraft in two spellings; its lock is taken once.
     for (const std::unique_ptr<Aircraft> &aircraft : aircraft_) {
@@ -87,14 +88,17 @@ TextFileEdit &InstallRun::Config(const std::string &path)
             runId_ = NewRunId();
         const fs::path configNative = SaveTarget(path);
         if (aircraft_.empty()) {
-            aircraft->journal.emplace(configNative, ChangeKind::Install, aircraft->config->Bytes(), runId_, fs::path());
+            aircraft->journal.emplace(configNative, ChangeKind::Install, aircraft->config->Bytes(), runId_, fs::path(),
+                                      label);
         } else {
             // The run's own journal names this aircraft before this aircraft's journal is written,
             // so that taking the run back always reaches it.
             ChangeJournal &first = *aircraft_.front()->journal;
             first.AddAircraft(configNative);
-            aircraft->journal.emplace(configNative, ChangeKind::Install, aircraft->config->Bytes(), runId_, first.Config());
+            aircraft->journal.emplace(configNative, ChangeKind::Install, aircraft->config->Bytes(), runId_, first.Config(),
+                                      label);
         }
+        aircraft->firstLabel = label;
     }
     aircraft_.push_back(std::move(aircraft));
     return *aircraft_.back()->config;
@@ -103,8 +107,11 @@ TextFileEdit &InstallRun::Config(const std::string &path)
 void InstallRun::Planned(TextFileEdit &config, std::string_view label, const std::vector<fs::path> &natives)
 {
     for (const std::unique_ptr<Aircraft> &aircraft : aircraft_) {
-        if (aircraft->config.get() == &config && aircraft->journal)
-            aircraft->journal->AddInstall(label, natives);
+        if (aircraft->config.get() == &config && aircraft->journal) {
+            // The journal's first install was named when it was begun.
+            aircraft->journal->AddInstall(aircraft->firstLabel == label ? std::string_view() : label, natives);
+            aircraft->firstLabel.clear();
+        }
     }
 }
 
@@ -221,8 +228,12 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
     const std::string packageTextures = Join(packageFolder, state.LiveryFolder);
     const std::vector<DirEntry> textures = ListDirectoryOrFail(Join(packageTextures, "*.*"));
 
+    // The livery's name, for the journal: what a repair after a kill reports.
+    const std::vector<std::string> names = ListUiVariations(state.InstallerInfo);
+    const std::string label = names.empty() ? state.LiveryFolder : names.front();
+
     const std::string productPath = AircraftRoot(simulator, installPath) + state.ProductFolder;
-    TextFileEdit &config = run.Config(productPath + "\\aircraft.cfg");
+    TextFileEdit &config = run.Config(productPath + "\\aircraft.cfg", label);
     InsertedSection inserted = InsertFltsimSection(config.Text(), state.InstallerInfo);
     state.InstallerInfo = std::move(inserted.numberedDescriptor);
     // Written beside aircraft.cfg now, so that a save that cannot be written fails before anything
@@ -255,8 +266,7 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
                 plan(ResolvePath(Join(textureFolder, entry.name)));
         }
     }
-    const std::vector<std::string> names = ListUiVariations(state.InstallerInfo);
-    run.Planned(config, names.empty() ? state.LiveryFolder : names.front(), planned);
+    run.Planned(config, label, planned);
 
     if (CreateDirectoryLevel(textureFolder))
         run.Created(ResolvePath(textureFolder));

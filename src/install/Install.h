@@ -28,8 +28,9 @@ public:
     InstallRun &operator=(const InstallRun &) = delete;
 
     // The aircraft.cfg at a program path, locked and read on its first use in the run; a change
-    // a killed writer left there is repaired first, and the run's journal there begun.
-    TextFileEdit &Config(const std::string &path);
+    // a killed writer left there is repaired first, and the run's journal there begun, naming
+    // the livery `label` that is about to be installed.
+    TextFileEdit &Config(const std::string &path, std::string_view label = {});
     // Before an install of the livery `label` into the aircraft of config makes them: the native
     // paths of what it will create (its texture folder where that is new, the files it copies
     // where nothing of their name is), written to that aircraft's journal.

@@ -1,0 +1,256 @@
+// An install, an archive's run and a removal killed at every file system call in turn: the
+// operation runs in a child process that ends itself at the n-th call (no clean-up, as a kill
+// ends it), in a fresh world each time; then the parent repairs as the next start does. Each
+// outcome is exactly the state before or exactly the state after, with nothing of the journal
+// or the repair left, and a retry then gives exactly what one unkilled run gives. Without the
+// journal, some kill leaves a half state, which is what the journal is for.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "install/ArchiveInstall.h"
+#include "install/ChangeJournal.h"
+#include "install/Install.h"
+#include "install/LiveryRemoval.h"
+#include "platform/FileFault.h"
+#include "platform/WinPath.h"
+#include "support/TempDir.h"
+#include "support/ZipMaker.h"
+
+namespace fs = std::filesystem;
+
+namespace skinwell::test {
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+
+constexpr int KilledExit = 77;
+
+std::string Descriptor(const std::string &livery, const std::string &product)
+{
+    return Crlf({"[fltsim.xx]", "title=Jet " + livery, "texture=" + livery, "ui_variation=" + livery,
+                 "productfolder=" + product, "description=" + livery + " livery"});
+}
+
+std::string Section(int number, const std::string &livery)
+{
+    return Crlf({"[fltsim." + std::to_string(number) + "]", "title=Jet " + livery, "texture=" + livery,
+                 "ui_variation=" + livery, ""});
+}
+
+const std::string Fs9Root = "C:\\FS9\\Aircraft\\";
+const std::string FsxRoot = "C:\\FSX\\SimObjects\\Airplanes\\";
+
+// A prefix with FS9 and FSX: ZVR_Jet in both (in FS9 with the liveries House and Blue, Blue's
+// folder holding four files; in FSX with texbase bitmaps), ZVR_Prop in FSX; three packages in
+// downloads and their archive in temp.
+class World {
+public:
+    TempDir dir{TempDir::Place::InMemory};
+    WinePrefix prefix{dir / "prefix"};
+    fs::path work = dir.MakeDir("work");
+    WorkingDirGuard cwd{work};
+
+    World()
+    {
+        const std::string fs9 = "prefix/drive_c/FS9/Aircraft/ZVR_Jet/";
+        dir.Write(fs9 + "aircraft.cfg", Section(0, "House") + Section(1, "Blue") + Crlf({"[General]"}));
+        dir.Write(fs9 + "texture.House/a.bmp", "house");
+        for (const char *name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+            dir.Write(fs9 + "texture.Blue/" + name, std::string(3000, name[0]));
+        const std::string fsx = "prefix/drive_c/FSX/SimObjects/Airplanes/";
+        dir.Write(fsx + "ZVR_Jet/aircraft.cfg", "[fltsim.0]\ntitle=Jet House\r\ntexture=House\r\n\r\n[General]\r\n");
+        dir.Write(fsx + "ZVR_Jet/texbase/base.bmp", "base");
+        dir.Write(fsx + "ZVR_Jet/texbase/fuselage.bmp", "base fuselage");
+        dir.Write(fsx + "ZVR_Prop/aircraft.cfg", Section(0, "House") + Crlf({"[General]"}));
+        ZipMaker zip;
+        for (const auto &[package, product] : {std::pair{"Red", "Jet"}, {"Blue", "Prop"}, {"Green", "Jet"}}) {
+            const std::string folder = std::string("work/downloads/") + package;
+            dir.Write(folder + "/installerinfo.txt", Descriptor(package, product));
+            dir.Write(folder + "/texture." + package + "/fuselage.bmp", std::string(5000, package[0]));
+            dir.Write(folder + "/texture." + package + "/wings.bmp", std::string("wings of ") + package);
+            dir.Write(folder + "/texture." + package + "/tail.bmp", std::string("tail of ") + package);
+            zip.File(std::string("P") + package + "/installerinfo.txt", Descriptor(package, product));
+            zip.File(std::string("P") + package + "/texture." + package + "/fuselage.bmp", std::string(5000, package[0]));
+            zip.File(std::string("P") + package + "/texture." + package + "/wings.bmp", std::string("wings of ") + package);
+        }
+        fs::create_directories(work / "temp");
+        zip.Write(work / "temp" / "pack.zip");
+    }
+
+    Tree Simulators() const { return TreeOf(prefix.DriveC()); }
+
+    // What the next start does: every ZVR_ aircraft of both simulators repaired.
+    std::vector<std::string> Recover() const
+    {
+        std::vector<std::string> reports = RecoverAircraftRoot(Fs9Root);
+        std::vector<std::string> more = RecoverAircraftRoot(FsxRoot);
+        reports.insert(reports.end(), more.begin(), more.end());
+        return reports;
+    }
+
+    // Before a retry of the archive's run the program empties temp and downloads it again.
+    void FreshTemp() const
+    {
+        const std::string zip = ReadFile(work / "temp" / "pack.zip");
+        fs::remove_all(work / "temp");
+        dir.Write("work/temp/pack.zip", zip);
+    }
+};
+
+struct KillCase {
+    const char *name;
+    std::function<void(World &)> work; // throws on failure
+    // An install found whole is not retried: installing it again is a second install, by the
+    // user's choice. A removal retried finds nothing to remove and changes nothing.
+    bool retryWhenDone = false;
+    bool freshTempBeforeRetry = false;
+};
+
+void PrintTo(const KillCase &c, std::ostream *os) { *os << c.name; }
+
+void InstallRed(Simulator simulator, const char *installPath)
+{
+    PackageState state;
+    if (!InstallPackage("downloads\\Red", simulator, installPath, state))
+        throw std::runtime_error("not installed");
+}
+
+const KillCase Cases[] = {
+    {"Fs9Install", [](World &) { InstallRed(Simulator::FS9, "C:\\FS9"); }},
+    {"FsxInstallWithTexbase", [](World &) { InstallRed(Simulator::FSX, "C:\\FSX"); }},
+    {"ThreePackageArchive",
+     [](World &) {
+         PackageState state;
+         InstallDownloadedArchive(CurrentDirectory(), "pack.zip", Simulator::FSX, "C:\\FSX", state);
+     },
+     false, true},
+    {"Removal",
+     [](World &) {
+         if (!RemoveLivery("C:\\FS9\\Aircraft\\ZVR_Jet", 1, "Blue"))
+             throw std::runtime_error("not removed");
+     },
+     true},
+};
+
+// The work in a child process that ends itself at the given call; the child's exit status:
+// KilledExit when it was ended there, 0 when the work ran to its end first, 1 when it failed.
+int RunKilledAt(World &world, const std::function<void(World &)> &work, long call)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        FileFault fault{.failCall = call, .exitCode = KilledExit};
+        SetFileFault(&fault);
+        int status = 0;
+        try {
+            work(world);
+        } catch (...) {
+            status = 1;
+        }
+        _exit(status);
+    }
+    int status = -1;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+struct Run {
+    Tree before, after;
+    long halfStates = 0; // kills whose repaired outcome was neither
+};
+
+// Kills the work at every call until a run completes; with expectWhole, checks every outcome.
+Run KillAtEveryCall(const KillCase &c, bool expectWhole)
+{
+    Run run;
+    {
+        World world;
+        run.before = world.Simulators();
+        c.work(world);
+        run.after = world.Simulators();
+    }
+    EXPECT_NE(run.before, run.after);
+    for (long call = 0;; ++call) {
+        SCOPED_TRACE("killed at call " + std::to_string(call));
+        World world;
+        const int status = RunKilledAt(world, c.work, call);
+        EXPECT_TRUE(status == KilledExit || status == 0) << "the child failed (" << status << ")";
+        const Tree killed = world.Simulators();
+        const std::vector<std::string> reports = world.Recover();
+        const Tree repaired = world.Simulators();
+        const bool whole = repaired == run.before || repaired == run.after;
+        if (!whole)
+            ++run.halfStates;
+        if (expectWhole) {
+            EXPECT_TRUE(whole) << "a half state after the repair";
+            if (!reports.empty())
+                EXPECT_TRUE(killed != run.before && killed != run.after) << "a repair was reported where none was needed";
+            // The retry: exactly one unkilled run's result, never a second section or a
+            // truncated file kept.
+            if (repaired == run.before || c.retryWhenDone) {
+                if (c.freshTempBeforeRetry)
+                    world.FreshTemp();
+                try {
+                    c.work(world);
+                } catch (const std::exception &e) {
+                    EXPECT_TRUE(repaired == run.after) << "the retry failed: " << e.what();
+                }
+                EXPECT_EQ(world.Simulators(), run.after) << "the retry gave another result";
+            }
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        if (status == 0)
+            break; // the work made fewer calls than that: it ran to its end
+    }
+    return run;
+}
+
+class KillRecovery : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KillRecovery, EveryKillIsRepairedToTheStateBeforeOrAfter) { KillAtEveryCall(GetParam(), true); }
+
+INSTANTIATE_TEST_SUITE_P(Operations, KillRecovery, ::testing::ValuesIn(Cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The same kills without the journal leave half states that nothing repairs: the test above has
+// teeth.
+TEST(KillRecoveryWithoutJournal, SomeKillsLeaveAHalfState)
+{
+    SetChangeJournalEnabled(false);
+    for (const KillCase &c : {Cases[0], Cases[3]}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GT(KillAtEveryCall(c, false).halfStates, 0);
+    }
+    SetChangeJournalEnabled(true);
+}
+
+// The sentence that a repair gives names the livery and the aircraft.
+TEST(KillRecoveryReport, NamesWhatWasTakenBackOrFinished)
+{
+    struct Expected {
+        const KillCase &c;
+        const char *report;
+    };
+    for (const Expected &e : {Expected{Cases[0], "An installation of \"Red\" into ZVR_Jet was interrupted and has been taken back."},
+                              Expected{Cases[3], "A removal of \"Blue\" from ZVR_Jet was interrupted and has been finished."}}) {
+        SCOPED_TRACE(e.c.name);
+        std::vector<std::string> seen;
+        for (long call = 0; seen.empty(); ++call) {
+            World world;
+            const int status = RunKilledAt(world, e.c.work, call);
+            seen = world.Recover();
+            ASSERT_NE(status, 0) << "no kill gave a report";
+        }
+        EXPECT_EQ(seen, std::vector<std::string>{e.report});
+    }
+}
+
+} // namespace
+} // namespace skinwell::test
