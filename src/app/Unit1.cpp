@@ -38,6 +38,7 @@
 
 #include "app/Controls.h"
 #include "app/Dialogs.h"
+#include "install/ChangeJournal.h"
 #include "platform/Cp1252.h"
 #include "platform/ErrorText.h"
 #include "platform/FileOps.h"
@@ -508,6 +509,8 @@ void TForm1::DetectAtStart()
 {
     UseDrivesOf(nullptr);
     RegistryView registry = SimulatorRegistry(winePrefixes_);
+    RecoverInterruptedChanges(registry);
+    UseDrivesOf(nullptr);
     if (std::optional<DetectedSimulator> found = DetectSimulator(registry)) {
         UseDrivesOf(&found->prefix);
         SetPath(e1, found->installPath);
@@ -601,6 +604,37 @@ void TForm1::ShowError(const std::string &text)
 
 QString TForm1::Title() const { return ProgramToQt(ProgramTitle(ExeFileName())); }
 
+void TForm1::RecoverInterruptedChanges(const RegistryView &registry)
+{
+    // Every simulator found, not only the one chosen: a change cut short in either is repaired
+    // before anything else reads its aircraft.
+    std::vector<std::string> reports;
+    for (Simulator simulator : {Simulator::FS9, Simulator::FSX}) {
+        std::optional<InstallPathFound> found;
+        try {
+            found = LookupInstallPath(registry, simulator);
+        } catch (const std::exception &) {
+            continue; // a registry that cannot be read is reported by the detection that follows
+        }
+        if (!found)
+            continue;
+        UseDrivesOf(&found->prefix);
+        std::vector<std::string> more = RecoverAircraftRoot(skinwell::AircraftRoot(simulator, found->installPath));
+        reports.insert(reports.end(), more.begin(), more.end());
+    }
+    ShowRecoveries(reports);
+}
+
+void TForm1::ShowRecoveries(const std::vector<std::string> &reports)
+{
+    if (reports.empty())
+        return;
+    std::string text;
+    for (const std::string &report : reports)
+        text += (text.empty() ? "" : "\n") + report;
+    ShowMessage(text);
+}
+
 bool TForm1::RunHandler(const std::function<void()> &body)
 {
     bool done = false;
@@ -615,6 +649,9 @@ bool TForm1::RunHandler(const std::function<void()> &body)
         ShowError("Unknown failure");
     }
     --handlerDepth_;
+    // Changes that a killed writer left, repaired when the handler's work took an aircraft's lock.
+    if (handlerDepth_ == 0)
+        ShowRecoveries(TakeRecoveryReports());
     // Closed while the handler's work ran: now that the handler has ended, the window closes.
     if (closing_ && handlerDepth_ == 0)
         close();

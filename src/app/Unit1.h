@@ -182,6 +182,10 @@ private:
     void AcceptDroppedFiles();
     void ConnectHandlers();
     void DetectAtStart();
+    // Finishes or takes back the changes that a kill or a power cut cut short, in the ZVR_
+    // aircraft of every simulator the registry names, and says in one message what was repaired.
+    void RecoverInterruptedChanges(const RegistryView &registry);
+    void ShowRecoveries(const std::vector<std::string> &reports);
     // Drive letters from now on name the drives of the prefix that answered the simulator's
     // lookup, or of the first prefix when none did.
     void UseDrivesOf(const std::filesystem::path *answered);
