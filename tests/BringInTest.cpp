@@ -82,6 +82,24 @@ TEST_F(BringIn, ZipWithTwoPackagesAndAFolder)
     EXPECT_EQ(BroughtInText(brought), "Brought into downloads:\nSkylark_A\nSkylark_B\nSkylark_C");
 }
 
+// A zip whose name has no Windows-1252 form is read all the same; what a killed bring-in left in
+// the staging folder (here a link in its place, to a folder of the user's) is removed, and
+// nothing is followed.
+TEST_F(BringIn, AnyZipNameAndLeftoverStaging)
+{
+    const fs::path users = dir.MakeDir("users folder");
+    dir.Write("users folder/keep.txt", "keep");
+    fs::create_directory_symlink(users, work / BringInStagingName);
+    ZipMaker zip;
+    const std::vector<BroughtInPackage> brought =
+        BringIntoDownloads({Zip("\xe3\x83\xa9\xe3\x82\xa4\xe3\x83\x96.zip", AddPackage(zip, "Skylark_J/", "J"))});
+    ASSERT_EQ(brought.size(), 1u);
+    EXPECT_EQ(brought[0].name, "Skylark_J");
+    EXPECT_EQ(ReadFile(users / "keep.txt"), "keep");
+    EXPECT_EQ(std::distance(fs::directory_iterator(users), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work / BringInStagingName)));
+}
+
 // Where the packages lie in what arrives, and the names they get.
 struct Layout {
     const char *name;
