@@ -432,11 +432,17 @@ void TForm1::BuildControls()
     ProgressBar->setTextVisible(false);
     ProgressBar->setAccessibleName("Download progress");
     {
-        // The classic bar: navy on the system's button face, not on the olive panel.
+        // The classic bar: navy on the system's button face, not on the olive panel. A dark
+        // scheme's button face would hide the navy (under qt6ct's darker 1.6:1), so there the
+        // style's own light face serves, as the window keeps its light look.
+        const QColor navy(0x00, 0x00, 0x80);
+        QColor face = QApplication::palette().color(QPalette::Button);
+        if (ContrastRatio(face, navy) < 3.0)
+            face = QApplication::style()->standardPalette().color(QPalette::Button);
         QPalette palette = ProgressBar->palette();
-        palette.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0x80));
-        palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
-        palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
+        palette.setColor(QPalette::Highlight, navy);
+        palette.setColor(QPalette::Window, face);
+        palette.setColor(QPalette::Base, face);
         ProgressBar->setPalette(palette);
     }
     Label9 = label(p3, "Label9", 416, 168, 53, 20, "Label9", PanelFont(16, false), windowColour);

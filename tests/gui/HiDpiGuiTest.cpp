@@ -12,6 +12,7 @@
 #include "app/Controls.h"
 #include "app/Unit1.h"
 #include "gui/GuiSupport.h"
+#include "gui/PanelShots.h"
 #include "support/TempDir.h"
 
 using namespace skinwell;
@@ -158,6 +159,13 @@ private slots:
         QFile file(":/art/" + name);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex(), sha256);
+    }
+
+    // The four panels at twice the pixels, for people to look at (SKINWELL_SHOTS_DIR).
+    void screenshots()
+    {
+        QVERIFY(test::ShootPanels(*dir_, dialogs_, "hidpi"));
+        QVERIFY(dialogs_.boxes.isEmpty());
     }
 };
 

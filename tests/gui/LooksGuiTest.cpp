@@ -27,6 +27,7 @@
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "gui/GuiSupport.h"
+#include "gui/PanelShots.h"
 #include "support/TempDir.h"
 
 using namespace skinwell;
@@ -341,6 +342,15 @@ private slots:
             keep(form->Label9, "9.9E02 MB/9.9E02 MB");
         }
         CheckTexts(*form, controls);
+        if (panel == "p3") {
+            // The bar's navy stands out of its face (3:1, as a control's parts should).
+            form->ProgressBar->setValue(50);
+            const QImage bar = form->ProgressBar->grab().toImage();
+            const qreal ratio = bar.devicePixelRatio();
+            const QColor done = bar.pixelColor(QPointF(QPointF(20, 48) * ratio).toPoint());
+            const QColor rest = bar.pixelColor(QPointF(QPointF(540, 48) * ratio).toPoint());
+            QVERIFY2(ContrastRatio(done, rest) >= 3.0, qPrintable(done.name() + " on " + rest.name()));
+        }
         QVERIFY(dialogs_.boxes.isEmpty());
     }
 
@@ -455,6 +465,14 @@ private slots:
         const Ink ink = InkOf(shot, blank, textRect);
         QVERIFY(!ink.box.isNull());
         QVERIFY2(ink.contrast >= LeastContrast - 0.005, qPrintable(QString("contrast %1:1").arg(ink.contrast)));
+    }
+
+    // The four panels under qt6ct's darker scheme, for people to look at (SKINWELL_SHOTS_DIR).
+    void darkScreenshots()
+    {
+        UseScheme(Scheme::Qt6ctDarker);
+        QVERIFY(test::ShootPanels(*dir_, dialogs_, qEnvironmentVariableIsSet("SKINWELL_EXPECT_FONT") ? "dark-dejavu" : "dark"));
+        QVERIFY(dialogs_.boxes.isEmpty());
     }
 };
 
