@@ -100,7 +100,9 @@ void TForm1::BringInFiles(const std::vector<std::filesystem::path> &files)
     bringingIn_ = true;
     std::vector<BroughtInPackage> brought;
     const bool done = RunHandler([&] {
-        brought = BringIntoDownloads(files);
+        // The unpacking and copying run as every handler's long work does: the window stays a
+        // window meanwhile.
+        brought = Busy([&] { return BringIntoDownloads(files); });
         // Nothing is installed: the install panel shows the packages, the first one brought in
         // chosen, so that INSTALL does the rest.
         p4->show();

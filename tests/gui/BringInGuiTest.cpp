@@ -10,13 +10,17 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/Controls.h"
 #include "app/Unit1.h"
 #include "gui/GuiSupport.h"
 #include "packages/BringIn.h"
+#include "platform/FileFault.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
 
@@ -205,6 +209,41 @@ private slots:
         QTRY_COMPARE(dialogs_->Texts(), QStringList{box});
         QVERIFY(TreeOf(work_) == before);
         QCOMPARE(test::Items(form_->cb1), listed);
+    }
+
+    // The unpacking runs as a handler's long work: on a thread of its own while the window's event
+    // loop runs (a timer posted before it fires during it), with the fault tests' plan following it.
+    void bringInRunsWhileTheWindowStaysAlive()
+    {
+        test::ZipMaker zip;
+        AddPackage(zip, "Example_A", "A").Write(mine_ / "a.zip");
+        struct Seen {
+            std::thread::id gui = std::this_thread::get_id();
+            std::atomic<bool> onWorker{false};
+            std::atomic<bool> waited{false};
+        } seen;
+        FileFault fault;
+        fault.traceContext = &seen;
+        fault.trace = [](void *context, const char *, int, const char *) {
+            auto *s = static_cast<Seen *>(context);
+            if (std::this_thread::get_id() != s->gui)
+                s->onWorker = true;
+            if (!s->waited.exchange(true))
+                std::this_thread::sleep_for(std::chrono::milliseconds(300)); // long enough for a timer
+        };
+        bool fired = false, firedWhileBusy = false;
+        QTimer::singleShot(0, form_.get(), [&] {
+            fired = true;
+            firedWhileBusy = form_->IsBusy();
+        });
+        SetFileFault(&fault);
+        form_->BringInFiles({mine_ / "a.zip"});
+        SetFileFault(nullptr);
+        QVERIFY(seen.onWorker);
+        QVERIFY(fired);
+        QVERIFY(firedWhileBusy);
+        QCOMPARE(dialogs_->Texts(), QStringList{"Brought into downloads:\nExample_A"});
+        QCOMPARE(form_->cb1->currentText(), QString("Example_A"));
     }
 
     // What is no local file is not taken.
