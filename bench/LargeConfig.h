@@ -2,7 +2,8 @@
 // Shared by the aircraft.cfg benchmarks: a 2,000-section aircraft.cfg such as years of installed
 // liveries leave behind, the count of minor page faults (first touches of fresh memory, which the
 // results' large strings cost), the plain reading and writing of a file that the work is measured
-// against, and a main that runs the benchmarks and prints their ratios.
+// against (read, write beside, fsync, rename over), and a main that runs the benchmarks and prints
+// their ratios.
 #include "RatioReport.h"
 
 #include <cstdio>
@@ -65,6 +66,26 @@ inline void WriteWhole(const std::string &path, const std::string &bytes, bool s
     if (sync)
         fsync(fd);
     close(fd);
+}
+
+// Writes the bytes to a new file beside the target, fsync()s it and renames it over the target:
+// the plain form of a save that replaces a file whole. With syncFolder the folder is fsync()ed
+// after the rename too, so that the rename itself lasts (as the program's save does).
+inline void WriteReplacing(const std::string &target, const std::string &bytes, bool syncFolder = false)
+{
+    const std::string temp = target + ".new";
+    WriteWhole(temp, bytes, true);
+    if (std::rename(temp.c_str(), target.c_str()) != 0)
+        throw std::runtime_error("cannot rename over " + target);
+    if (syncFolder) {
+        const std::size_t slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
+    }
 }
 
 inline long MinorFaults()

@@ -1,13 +1,18 @@
-// Listing the liveries of, removing one section from and renumbering a 2,000-section aircraft.cfg,
-// against reading that file and writing it to another. Prints the ratios at the end.
+// Removing a livery from a 2,000-section aircraft.cfg as the removal panel does (RemoveLivery: the
+// file read under its lock, the liveries listed, the section cut, the rest renumbered and saved),
+// against reading the file and replacing another with its bytes (written beside it, fsync-ed and
+// renamed over it); and listing, removing and renumbering alone, in memory, against reading the
+// file. Prints the ratios and the most heap memory held at once, against the file's size, at the
+// end.
 #include "aircraftcfg/FltsimRemoval.h"
+#include "install/LiveryRemoval.h"
 #include "support/TempDir.h"
 
+#include "HeapPeak.h"
 #include "LargeConfig.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
-
 
 namespace skinwell {
 namespace {
@@ -15,12 +20,57 @@ namespace {
 using bench::LargeConfigText;
 using bench::MinorFaults;
 
+constexpr int kChosen = bench::kConfigSections / 2;
+
+struct World {
+    test::TempDir dir;
+    std::string product;     // the aircraft's folder, whose aircraft.cfg the removal changes
+    std::string config;
+    std::string source;      // what the plain read and replace reads
+    std::string plainTarget; // and writes
+    World()
+    {
+        config = dir.Write("ZVR_Jet/aircraft.cfg", LargeConfigText()).string();
+        product = (dir / "ZVR_Jet").string();
+        source = dir.Write("aircraft.cfg", LargeConfigText()).string();
+        plainTarget = (dir / "plain.cfg").string();
+    }
+    // The aircraft.cfg as it was before the removal; not timed.
+    void Reset() const { bench::WriteWhole(config, LargeConfigText(), false); }
+};
+
+World &TheWorld()
+{
+    static World world;
+    return world;
+}
+
+void RemoveChosen(const World &w)
+{
+    if (!RemoveLivery(w.product, kChosen, "Livery " + std::to_string(kChosen) + " scheme"))
+        throw std::runtime_error("the livery was not removed");
+}
+
 void ListRemoveRenumber(const std::string &text)
 {
     const std::vector<std::string> liveries = ListUiVariations(text);
     const std::optional<RemovedSection> removed = RemoveFltsimSection(text, static_cast<int>(liveries.size() / 2));
     benchmark::DoNotOptimize(RenumberFltsimSections(removed->configText));
 }
+
+void ReadReplace(const World &w) { bench::WriteReplacing(w.plainTarget, bench::ReadWhole(w.source)); }
+
+void BM_RemoveLivery(benchmark::State &state)
+{
+    World &w = TheWorld();
+    for (auto _ : state) {
+        RemoveChosen(w);
+        state.PauseTiming();
+        w.Reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RemoveLivery)->Unit(benchmark::kMicrosecond);
 
 void BM_ListRemoveRenumber(benchmark::State &state)
 {
@@ -35,41 +85,53 @@ BENCHMARK(BM_ListRemoveRenumber)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadFile(benchmark::State &state)
 {
-    test::TempDir dir;
-    const std::string path = dir.Write("aircraft.cfg", LargeConfigText()).string();
+    World &w = TheWorld();
     for (auto _ : state)
-        benchmark::DoNotOptimize(bench::ReadWhole(path));
+        benchmark::DoNotOptimize(bench::ReadWhole(w.source));
 }
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMicrosecond);
 
-void BM_ReadWriteFile(benchmark::State &state)
+void BM_ReadWriteFsyncRename(benchmark::State &state)
 {
-    test::TempDir dir;
-    const std::string path = dir.Write("aircraft.cfg", LargeConfigText()).string();
-    const std::string target = (dir / "copy.cfg").string();
+    World &w = TheWorld();
     for (auto _ : state)
-        bench::WriteWhole(target, bench::ReadWhole(path), false);
+        ReadReplace(w);
 }
-BENCHMARK(BM_ReadWriteFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadWriteFsyncRename)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace skinwell
 
 int main(int argc, char **argv)
 {
-    return skinwell::bench::RunConfigBenchmarks(argc, argv, [](const skinwell::bench::RatioReporter &reporter) {
-        reporter.PrintRatio("list + remove + renumber / read + write", "BM_ListRemoveRenumber", "BM_ReadWriteFile");
+    using namespace skinwell;
+    return bench::RunConfigBenchmarks(argc, argv, [](const bench::RatioReporter &reporter) {
+        reporter.PrintRatio("list + remove + renumber + save / read + write + fsync + rename", "BM_RemoveLivery",
+                            "BM_ReadWriteFsyncRename");
         reporter.PrintRatio("list + remove + renumber / reading the file", "BM_ListRemoveRenumber", "BM_ReadFile");
         // Writing to a file of this disk varies from run to run: the two also take turns, and
         // their medians are compared.
-        skinwell::test::TempDir dir;
-        const std::string path = dir.Write("aircraft.cfg", skinwell::bench::LargeConfigText()).string();
-        const std::string target = (dir / "copy.cfg").string();
-        skinwell::bench::PairedTimes times;
-        for (int turn = 0; turn < 300; ++turn)
-            skinwell::bench::TimeInTurns(
-                times, [&] { skinwell::ListRemoveRenumber(skinwell::bench::LargeConfigText()); },
-                [&] { skinwell::bench::WriteWhole(target, skinwell::bench::ReadWhole(path), false); });
-        skinwell::bench::PrintPair("list + remove + renumber / read + write", times);
+        const World &w = TheWorld();
+        bench::PairedTimes plain, folderSynced;
+        for (int turn = 0; turn < 300; ++turn) {
+            w.Reset();
+            bench::TimeInTurns(plain, [&] { RemoveChosen(w); }, [&] { ReadReplace(w); });
+            w.Reset();
+            // The program's save also makes the rename last (an fsync of the folder).
+            bench::TimeInTurns(folderSynced, [&] { RemoveChosen(w); },
+                               [&] { bench::WriteReplacing(w.plainTarget, bench::ReadWhole(w.source), true); });
+        }
+        bench::PrintPair("list + remove + renumber + save / read + write + fsync + rename", plain);
+        bench::PrintPair("list + remove + renumber + save / the same + fsync of the folder", folderSynced);
+
+        const double size = static_cast<double>(LargeConfigText().size());
+        w.Reset();
+        const std::size_t removalPeak = bench::PeakAbove([&] { RemoveChosen(w); });
+        const std::size_t memoryPeak = bench::PeakAbove([&] { ListRemoveRenumber(LargeConfigText()); });
+        const std::size_t readPeak = bench::PeakAbove([&] { ReadReplace(w); });
+        std::printf("most heap held at once, against the file's size:\n");
+        std::printf("  list + remove + renumber + save          %8zu KiB = %5.2f x\n", removalPeak >> 10, removalPeak / size);
+        std::printf("  list + remove + renumber, in memory      %8zu KiB = %5.2f x\n", memoryPeak >> 10, memoryPeak / size);
+        std::printf("  read + write + fsync + rename            %8zu KiB = %5.2f x\n", readPeak >> 10, readPeak / size);
     });
 }

@@ -1,10 +1,14 @@
-// Loading, inserting into and saving a 2,000-section aircraft.cfg, against reading the file, writing
-// it to another file and fsync-ing that (SaveTextFile makes its write last too), and against copying
-// it with cp. Prints the ratios at the end.
+// Loading, inserting into and saving a 2,000-section aircraft.cfg, against reading the file and
+// replacing another with its bytes (written beside it, fsync-ed and renamed over it, as
+// SaveTextFile replaces a file), and against copying it with cp. Both the plain functions
+// (LoadTextFile, InsertFltsimSection, SaveTextFile) and the install's own way (a TextFileEdit,
+// which holds the file's lock and keeps what it read). Prints the ratios and the most heap memory
+// each held at once, against the file's size, at the end.
 #include "aircraftcfg/FltsimSection.h"
 #include "aircraftcfg/TextFile.h"
 #include "support/TempDir.h"
 
+#include "HeapPeak.h"
 #include "LargeConfig.h"
 #include "SideBySide.h"
 
@@ -23,13 +27,17 @@ struct World {
     test::TempDir dir;
     std::string source;
     std::string target;      // what the program saves
-    std::string plainTarget; // what the plain read and write writes
+    std::string edited;      // what the install's edit changes in place
+    std::string plainTarget; // what the plain read and replace writes
     World()
     {
         source = dir.Write("aircraft.cfg", LargeConfigText()).string();
         target = (dir / "copy.cfg").string();
+        edited = dir.Write("ZVR_Jet/aircraft.cfg", LargeConfigText()).string();
         plainTarget = (dir / "plain.cfg").string();
     }
+    // The edited file as it was before the edit; not timed.
+    void ResetEdited() const { bench::WriteWhole(edited, LargeConfigText(), false); }
 };
 
 World &TheWorld()
@@ -45,7 +53,15 @@ void LoadInsertSave(const World &w)
     SaveTextFile(w.target, result.configText);
 }
 
-void ReadWriteFsync(const World &w) { bench::WriteWhole(w.plainTarget, bench::ReadWhole(w.source), true); }
+// As the install changes aircraft.cfg.
+void EditInsertSave(const World &w)
+{
+    TextFileEdit edit(w.edited);
+    InsertedSection result = InsertFltsimSection(edit.Text(), kDescriptor);
+    edit.Save(std::move(result.configText));
+}
+
+void ReadReplace(const World &w) { bench::WriteReplacing(w.plainTarget, bench::ReadWhole(w.source)); }
 
 void BM_LoadInsertSave(benchmark::State &state)
 {
@@ -58,6 +74,18 @@ void BM_LoadInsertSave(benchmark::State &state)
         benchmark::Counter(static_cast<double>(MinorFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LoadInsertSave)->Unit(benchmark::kMicrosecond);
+
+void BM_EditInsertSave(benchmark::State &state)
+{
+    World &w = TheWorld();
+    for (auto _ : state) {
+        EditInsertSave(w);
+        state.PauseTiming();
+        w.ResetEdited();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditInsertSave)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadOnly(benchmark::State &state)
 {
@@ -83,13 +111,13 @@ void BM_InsertOnly(benchmark::State &state)
 }
 BENCHMARK(BM_InsertOnly)->Unit(benchmark::kMicrosecond);
 
-void BM_ReadWriteFsync(benchmark::State &state)
+void BM_ReadWriteFsyncRename(benchmark::State &state)
 {
     World &w = TheWorld();
     for (auto _ : state)
-        ReadWriteFsync(w);
+        ReadReplace(w);
 }
-BENCHMARK(BM_ReadWriteFsync)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadWriteFsyncRename)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyWithCp(benchmark::State &state)
 {
@@ -109,17 +137,40 @@ BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    return skinwell::bench::RunConfigBenchmarks(argc, argv, [](const skinwell::bench::RatioReporter &reporter) {
+    using namespace skinwell;
+    return bench::RunConfigBenchmarks(argc, argv, [](const bench::RatioReporter &reporter) {
         reporter.PrintRatio("LoadTextFile / reading the file", "BM_LoadOnly", "BM_ReadOnly");
         reporter.PrintRatio("InsertFltsimSection alone / cp", "BM_InsertOnly", "BM_CopyWithCp");
-        reporter.PrintRatio("load + insert + save / read + write + fsync", "BM_LoadInsertSave", "BM_ReadWriteFsync");
+        reporter.PrintRatio("load + insert + save / read + write + fsync + rename", "BM_LoadInsertSave",
+                            "BM_ReadWriteFsyncRename");
+        reporter.PrintRatio("edit + insert + save / read + write + fsync + rename", "BM_EditInsertSave",
+                            "BM_ReadWriteFsyncRename");
         reporter.PrintRatio("load + insert + save / cp", "BM_LoadInsertSave", "BM_CopyWithCp");
         // An fsync's time on a busy disk varies from run to run by more than the work itself
         // takes: the two also take turns, and their medians are compared.
-        const skinwell::World &w = skinwell::TheWorld();
-        skinwell::bench::PairedTimes times;
-        for (int turn = 0; turn < 300; ++turn)
-            skinwell::bench::TimeInTurns(times, [&] { LoadInsertSave(w); }, [&] { ReadWriteFsync(w); });
-        skinwell::bench::PrintPair("load + insert + save / read + write + fsync", times);
+        const World &w = TheWorld();
+        bench::PairedTimes plain, edit, folderSynced;
+        for (int turn = 0; turn < 300; ++turn) {
+            bench::TimeInTurns(plain, [&] { LoadInsertSave(w); }, [&] { ReadReplace(w); });
+            w.ResetEdited();
+            bench::TimeInTurns(edit, [&] { EditInsertSave(w); }, [&] { ReadReplace(w); });
+            w.ResetEdited();
+            // The program's save also makes the rename last (an fsync of the folder).
+            bench::TimeInTurns(folderSynced, [&] { EditInsertSave(w); },
+                               [&] { bench::WriteReplacing(w.plainTarget, bench::ReadWhole(w.source), true); });
+        }
+        bench::PrintPair("load + insert + save / read + write + fsync + rename", plain);
+        bench::PrintPair("edit + insert + save / read + write + fsync + rename", edit);
+        bench::PrintPair("edit + insert + save / the same + fsync of the folder", folderSynced);
+
+        const double size = static_cast<double>(LargeConfigText().size());
+        w.ResetEdited();
+        const std::size_t plainPeak = bench::PeakAbove([&] { LoadInsertSave(w); });
+        const std::size_t editPeak = bench::PeakAbove([&] { EditInsertSave(w); });
+        const std::size_t readPeak = bench::PeakAbove([&] { ReadReplace(w); });
+        std::printf("most heap held at once, against the file's size:\n");
+        std::printf("  load + insert + save                     %8zu KiB = %5.2f x\n", plainPeak >> 10, plainPeak / size);
+        std::printf("  edit + insert + save                     %8zu KiB = %5.2f x\n", editPeak >> 10, editPeak / size);
+        std::printf("  read + write + fsync + rename            %8zu KiB = %5.2f x\n", readPeak >> 10, readPeak / size);
     });
 }

@@ -254,15 +254,19 @@ TEST(FltsimRemoval, ProfileSpellingsAreReadAsTheSimulatorsReadThem)
 
 // An aircraft whose first header is "[Fltsim.0]" and whose others are "[fltsim.1]" to
 // "[fltsim.114]": every one of its liveries can be removed, and every removal leaves the headers
-// numbered 0 to 113, each number once, the first keeping its capital; an install then adds 114.
+// numbered 0 to 113, each number once and each header with its own letters; an install then adds
+// 114.
 TEST(FltsimRemoval, EveryLiveryOfAnAircraftWithACapitalisedFirstHeader)
 {
     constexpr int Count = 115;
     auto text = [](int count, int skip) {
         std::string t;
-        for (int i = 0, n = 0; i < count; ++i)
-            if (i != skip)
-                t += Section((n == 0 ? "[Fltsim." : "[fltsim.") + std::to_string(n++) + "]", "L" + std::to_string(i));
+        for (int i = 0, n = 0; i < count; ++i) {
+            if (i == skip)
+                continue;
+            t += Section((i == 0 ? "[Fltsim." : "[fltsim.") + std::to_string(n) + "]", "L" + std::to_string(i));
+            ++n;
+        }
         return t + kGeneral;
     };
     const std::string original = text(Count, -1);
@@ -396,6 +400,41 @@ TEST(RenumberFltsimSections, EveryOccurrenceGetsItsPlace)
     };
     for (const auto &c : cases)
         EXPECT_EQ(RenumberFltsimSections(c.text), c.result) << c.text;
+}
+
+// Renumbering a text given away happens in its own buffer while the numbers do not grow, and
+// falls back to a new text where one would: either way the result is the same as from a view.
+TEST(RenumberFltsimSections, InItsOwnBufferGivesTheSame)
+{
+    std::string eleven; // numbers that grow from none to two digits
+    for (int i = 0; i < 11; ++i)
+        eleven += "[fltsim.]\r\n";
+    const std::string texts[] = {
+        "",
+        Numbered(12, 3, true) + kGeneral,
+        Crlf({"[fltsim.10]", "[FLTSIM.11]", "x", "[Fltsim.7]"}),
+        eleven,
+        Crlf({"[fltsim.5", "[fltsim.x]", "[fltsim.[fltsim.300]", "; [fltsim.9] in a comment"}),
+        Numbered(3) + Crlf({"[fltsim.]"}) + Numbered(12, -1, true),
+    };
+    for (const std::string &text : texts) {
+        const std::string fromView = RenumberFltsimSections(std::string_view(text));
+        EXPECT_EQ(RenumberFltsimSections(std::string(text)), fromView) << text;
+    }
+    EXPECT_EQ(RenumberFltsimSections(std::string(eleven)).substr(0, 24), "[fltsim.0]\r\n[fltsim.1]\r\n");
+}
+
+TEST(UiVariationAt, TheValueListUiVariationsGivesAtThatPlace)
+{
+    const std::string text = Crlf({"[fltsim.0]", "ui_variation = \"A b\"", "[fltsim.1]", "UI_VARIATION=C",
+                                   "ui_variation=D ui_variation=E"});
+    const std::vector<std::string> all = ListUiVariations(text);
+    ASSERT_EQ(all.size(), 4u);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(UiVariationAt(text, k), std::optional<std::string_view>(all[static_cast<std::size_t>(k)])) << k;
+    EXPECT_EQ(UiVariationAt(text, 4), std::nullopt);
+    EXPECT_EQ(UiVariationAt(text, -1), std::nullopt);
+    EXPECT_EQ(UiVariationAt("", 0), std::nullopt);
 }
 
 TEST(IsOwnTextureFolderValue, Table)

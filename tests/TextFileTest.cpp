@@ -121,6 +121,30 @@ TEST(LoadTextFileRules, AgreeWithALineByLineReadingOnRandomBytes)
     }
 }
 
+// A long text in the program's form with one fault (a lone CR or LF, a Ctrl-Z, a CR CR LF) at
+// places all over it, near the ends of the blocks that the fast test for such texts reads too:
+// found wherever it stands, and decoded as the rules say.
+TEST(LoadTextFileRules, OneFaultAnywhereInALongCleanText)
+{
+    std::string clean;
+    for (int line = 0; clean.size() < 20000; ++line)
+        clean += std::string(static_cast<std::size_t>(line % 37), static_cast<char>('a' + line % 26)) + "\r\n";
+    ASSERT_EQ(DecodeTextBytes(clean), clean);
+    for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+                           std::size_t{4095}, std::size_t{4096}, std::size_t{4097}, std::size_t{4111},
+                           std::size_t{8193}, clean.size() - 2, clean.size() - 1}) {
+        for (const std::string &fault : {std::string("\r"), std::string("\n"), std::string("\x1a"), std::string("\r\r\n")}) {
+            std::string bytes = clean;
+            bytes.insert(at, fault);
+            ASSERT_EQ(DecodeTextBytes(bytes), DecodeLineByLine(bytes)) << at << " " << testing::PrintToString(fault);
+        }
+        std::string replaced = clean; // a CR LF's CR or LF replaced
+        replaced[at] = replaced[at] == '\r' || replaced[at] == '\n' ? 'x' : '\n';
+        ASSERT_EQ(DecodeTextBytes(replaced), DecodeLineByLine(replaced)) << at;
+    }
+    EXPECT_EQ(DecodeTextBytes(clean.substr(0, clean.size() - 1)), clean) << "no LF at the end";
+}
+
 TEST(LoadTextFileErrors, MissingFileAndMissingFolder)
 {
     TempDir dir;
@@ -290,6 +314,31 @@ TEST(TextFileEdit, RestoreGivesBackTheExactBytesRead)
     EXPECT_EQ(dir.Read("aircraft.cfg"), bytes);
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"aircraft.cfg"});
+}
+
+// A file in the program's own form: the edit's text is the bytes read, a text given to Save is
+// kept as it is, and Restore gives back the bytes and the text.
+TEST(TextFileEdit, FileInTheProgramsOwnFormIsItsOwnText)
+{
+    TempDir dir;
+    const std::string bytes = test::Crlf({"[fltsim.0]", "texture=A", "", "[General]"});
+    const fs::path file = dir.Write("aircraft.cfg", bytes);
+
+    TextFileEdit edit(file.string());
+    EXPECT_EQ(edit.Text(), bytes);
+    std::string text = edit.Text() + "x=1\r\n";
+    const char *buffer = text.data();
+    edit.Save(std::move(text));
+    EXPECT_EQ(edit.Text().data(), buffer) << "the saved text was copied";
+    EXPECT_EQ(edit.Text(), bytes + "x=1\r\n");
+    EXPECT_EQ(dir.Read("aircraft.cfg"), bytes + "x=1\r\n");
+    edit.Save(std::string_view(edit.Text()).substr(0, bytes.size())); // a view of the edit's own text
+    EXPECT_EQ(dir.Read("aircraft.cfg"), bytes);
+    EXPECT_EQ(edit.Text(), bytes);
+    edit.Save("y");
+    edit.Restore();
+    EXPECT_EQ(dir.Read("aircraft.cfg"), bytes);
+    EXPECT_EQ(edit.Text(), bytes);
 }
 
 } // namespace

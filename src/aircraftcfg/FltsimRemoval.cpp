@@ -64,6 +64,18 @@ std::vector<std::string> ListUiVariations(std::string_view configText)
     return values;
 }
 
+std::optional<std::string_view> UiVariationAt(std::string_view configText, int k)
+{
+    if (k < 0)
+        return std::nullopt;
+    profile::UiEntry entry = profile::FindUiEntry(configText);
+    for (int i = 0; i < k && entry.key != npos; ++i)
+        entry = profile::FindUiEntry(configText, entry.value);
+    if (entry.key == npos)
+        return std::nullopt;
+    return profile::UiEntryValue(configText, entry, profile::FindUiEntry(configText, entry.value));
+}
+
 std::optional<RemovedSection> RemoveFltsimSection(std::string_view configText, int k)
 {
     if (k < 0)
@@ -204,7 +216,8 @@ std::string RenumberFltsimSections(std::string &&configText)
             RenumberInto(text, read, n, out);
             return out;
         }
-        std::memmove(data + write, data + read, numberStart - read);
+        if (write != read) // as long as no number has shrunk, nothing moves
+            std::memmove(data + write, data + read, numberStart - read);
         write += numberStart - read;
         read = numberStart;
         if (close == npos)
@@ -213,7 +226,8 @@ std::string RenumberFltsimSections(std::string &&configText)
         write += length;
         read = close;
     }
-    std::memmove(data + write, data + read, text.size() - read);
+    if (write != read)
+        std::memmove(data + write, data + read, text.size() - read);
     text.resize(write + (text.size() - read));
     return std::move(text);
 }

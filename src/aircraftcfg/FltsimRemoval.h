@@ -14,6 +14,10 @@ namespace skinwell {
 // removed.
 std::vector<std::string> ListUiVariations(std::string_view configText);
 
+// The value of the k-th livery entry (k counted from 0) as ListUiVariations gives it, without
+// listing the others; nullopt when there is no k-th entry.
+std::optional<std::string_view> UiVariationAt(std::string_view configText, int k);
+
 struct RemovedSection {
     std::string configText;   // the text without the section
     std::string textureValue; // the value of the section's first key line whose key is "texture"

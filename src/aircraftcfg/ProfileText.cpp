@@ -1,19 +1,60 @@
 #include "aircraftcfg/ProfileText.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace skinwell::profile {
 
 namespace {
 
 constexpr std::string_view kUiVariation = "ui_variation";
-// The entries are found by the "_" of "ui_variation": far rarer in an aircraft.cfg than its "u",
-// and the same in every letter case.
-constexpr std::size_t kUnderscoreAt = 2;
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether "ui_v" stands at `at` in any letter case (OR-ing 0x20 lower-cases exactly the letters
+// U, I and V among all bytes that could become u, i or v).
+bool UiVAt(const unsigned char *p)
+{
+    return (p[0] | 0x20) == 'u' && (p[1] | 0x20) == 'i' && p[2] == '_' && (p[3] | 0x20) == 'v';
+}
+
+// The first position at or after `from` where "ui_v" stands in any letter case, or npos: the
+// start of every livery entry, and rare otherwise. Every line of an aircraft.cfg holds keys with
+// "_", so the search tests sixteen positions at a time rather than stopping at each "_".
+std::size_t FindUiV(std::string_view text, std::size_t from)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t size = text.size();
+    if (size < 4)
+        return npos;
+    const std::size_t last = size - 4; // the last position where "ui_v" fits
+    std::size_t at = from;
+#if defined(__SSE2__)
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i u = _mm_set1_epi8('u'), i = _mm_set1_epi8('i'), underscore = _mm_set1_epi8('_'),
+                  v = _mm_set1_epi8('v');
+    for (; at + 16 <= last + 1; at += 16) {
+        auto load = [&](std::size_t offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + offset));
+        };
+        const __m128i found =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(load(0), caseBit), u),
+                                        _mm_cmpeq_epi8(_mm_or_si128(load(1), caseBit), i)),
+                          _mm_and_si128(_mm_cmpeq_epi8(load(2), underscore),
+                                        _mm_cmpeq_epi8(_mm_or_si128(load(3), caseBit), v)));
+        if (const int mask = _mm_movemask_epi8(found))
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; at <= last; ++at)
+        if (UiVAt(data + at))
+            return at;
+    return npos;
+}
 
 } // namespace
 
@@ -44,13 +85,7 @@ std::size_t FindBracketName(std::string_view text, std::string_view lowerName, s
 
 UiEntry FindUiEntry(std::string_view text, std::size_t from)
 {
-    const char *data = text.data();
-    for (std::size_t at = from + kUnderscoreAt; at < text.size();) {
-        const void *underscore = std::memchr(data + at, '_', text.size() - at);
-        if (!underscore)
-            break;
-        const std::size_t found = static_cast<std::size_t>(static_cast<const char *>(underscore) - data);
-        const std::size_t key = found - kUnderscoreAt;
+    for (std::size_t key = FindUiV(text, from); key != npos; key = FindUiV(text, key + 1)) {
         if (HasNameAt(text, key, kUiVariation)) {
             std::size_t equals = key + kUiVariation.size();
             while (equals < text.size() && IsBlank(text[equals]))
@@ -58,7 +93,6 @@ UiEntry FindUiEntry(std::string_view text, std::size_t from)
             if (equals < text.size() && text[equals] == '=')
                 return {key, equals + 1};
         }
-        at = found + 1;
     }
     return {};
 }
@@ -67,9 +101,10 @@ std::string_view UiEntryValue(std::string_view text, const UiEntry &entry, const
 {
     // A value never runs into the next entry: a line packed with entries would otherwise list the
     // rest of itself once per entry, and the list would grow with the square of the line.
-    std::size_t end = text.find_first_of("\r\n", entry.value);
-    if (end == npos || (next.key != npos && next.key < end))
-        end = next.key == npos ? text.size() : next.key;
+    const std::size_t stop = next.key == npos ? text.size() : next.key;
+    std::size_t end = entry.value;
+    while (end < stop && text[end] != '\r' && text[end] != '\n')
+        ++end;
     return ProfileValue(text.substr(entry.value, end - entry.value));
 }
 

@@ -3,10 +3,14 @@
 #include "platform/FileError.h"
 #include "platform/FileOps.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace skinwell {
 
@@ -97,6 +101,41 @@ void DecodeLines(std::string_view bytes, std::string &text)
     }
 }
 
+// Whether decoding leaves all of the bytes as they are (CleanPrefix would give their size): every
+// LF follows a CR, every CR precedes an LF, there is no Ctrl-Z, and the last byte is an LF. This
+// is the case of every file the program wrote itself, so it is tested first and fast: sixteen
+// bytes at a time, not a line at a time.
+bool IsClean(std::string_view bytes)
+{
+    const std::size_t size = bytes.size();
+    if (size == 0)
+        return true;
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    if (data[size - 1] != '\n' || data[0] == '\n' || data[0] == kCtrlZ)
+        return false;
+    // From here on: byte i is an LF exactly when byte i-1 is a CR, and no byte is Ctrl-Z.
+    std::size_t at = 1;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), ctrlZ = _mm_set1_epi8(kCtrlZ);
+    while (at + 16 <= size) {
+        // Up to 4 KiB at a time, then a look whether something was wrong.
+        __m128i bad = _mm_setzero_si128();
+        for (const std::size_t stop = std::min(size - 15, at + 4096); at < stop; at += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at - 1));
+            bad = _mm_or_si128(bad, _mm_xor_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr)));
+            bad = _mm_or_si128(bad, _mm_cmpeq_epi8(here, ctrlZ));
+        }
+        if (_mm_movemask_epi8(bad) != 0)
+            return false;
+    }
+#endif
+    for (; at < size; ++at)
+        if ((data[at] == '\n') != (data[at - 1] == '\r') || data[at] == kCtrlZ)
+            return false;
+    return true;
+}
+
 // The text of bytes whose first `clean` bytes (CleanPrefix) stay as they are.
 std::string Decode(std::string_view bytes, std::size_t clean)
 {
@@ -110,16 +149,18 @@ std::string Decode(std::string_view bytes, std::size_t clean)
 
 } // namespace
 
-std::string DecodeTextBytes(std::string_view bytes) { return Decode(bytes, CleanPrefix(bytes)); }
+std::string DecodeTextBytes(std::string_view bytes)
+{
+    return IsClean(bytes) ? std::string(bytes) : Decode(bytes, CleanPrefix(bytes));
+}
 
 std::string LoadTextFile(std::string_view path, std::int64_t limit)
 {
     std::string bytes = ReadFileBytes(path, limit);
     // A file in the program's own form is its own text: no second buffer of its size.
-    const std::size_t clean = CleanPrefix(bytes);
-    if (clean == bytes.size())
+    if (IsClean(bytes))
         return bytes;
-    return Decode(bytes, clean);
+    return Decode(bytes, CleanPrefix(bytes));
 }
 
 void SaveTextFile(std::string_view path, std::string_view text) { WriteFileReplacing(path, text); }
@@ -130,7 +171,7 @@ TextFileEdit::TextFileEdit(std::string path, const std::function<void()> &whileL
     if (whileLocked)
         whileLocked();
     bytes_ = ReadFileBytes(path_);
-    text_ = DecodeTextBytes(bytes_);
+    TextFromBytes();
 }
 
 void TextFileEdit::Save(std::string_view text)
@@ -140,9 +181,19 @@ void TextFileEdit::Save(std::string_view text)
     SaveTextFile(path_, text);
     saved_ = true;
     text_ = text;
+    textIsBytes_ = false;
 }
 
-void TextFileEdit::Stage(std::string_view text)
+void TextFileEdit::Save(std::string &&text)
+{
+    RemoveSaveLeftovers(path_);
+    SaveTextFile(path_, text);
+    saved_ = true;
+    text_ = std::move(text);
+    textIsBytes_ = false;
+}
+
+void TextFileEdit::WriteStaged(std::string_view text)
 {
     if (staged_.empty()) {
         // Safe while the lock is held: no other save of this file is under way.
@@ -154,7 +205,20 @@ void TextFileEdit::Stage(std::string_view text)
         staged_.clear();
     }
     staged_ = WriteFileBeside(path_, text);
+}
+
+void TextFileEdit::Stage(std::string_view text)
+{
+    WriteStaged(text);
     text_ = text;
+    textIsBytes_ = false;
+}
+
+void TextFileEdit::Stage(std::string &&text)
+{
+    WriteStaged(text);
+    text_ = std::move(text);
+    textIsBytes_ = false;
 }
 
 void TextFileEdit::Publish()
@@ -173,13 +237,19 @@ void TextFileEdit::Restore()
         if (!RemoveCreated(staged_))
             throw FileError(WinErrorFromErrno(errno));
         staged_.clear();
-        text_ = DecodeTextBytes(bytes_);
+        TextFromBytes();
     }
     if (!saved_)
         return;
     WriteFileReplacing(path_, bytes_);
     saved_ = false;
-    text_ = DecodeTextBytes(bytes_);
+    TextFromBytes();
+}
+
+void TextFileEdit::TextFromBytes()
+{
+    textIsBytes_ = IsClean(bytes_);
+    text_ = textIsBytes_ ? std::string() : Decode(bytes_, CleanPrefix(bytes_));
 }
 
 } // namespace skinwell

@@ -35,7 +35,7 @@ public:
 
     const std::string &Path() const { return path_; }
     // The text as LoadTextFile gives it; after a Save, the text saved.
-    const std::string &Text() const { return text_; }
+    const std::string &Text() const { return textIsBytes_ ? bytes_ : text_; }
     // The file's bytes as read.
     const std::string &Bytes() const { return bytes_; }
     // Whether the lock is held (it is not where the file's folder does not exist).
@@ -45,11 +45,17 @@ public:
 
     // Saves with SaveTextFile, after removing what killed saves of the file left beside it.
     void Save(std::string_view text);
+    // The same, keeping the caller's text itself as the edit's text rather than a copy of it.
+    void Save(std::string &&text);
+    void Save(const char *text) { Save(std::string_view(text)); }
     // A save in two steps: Stage writes the new text beside the file (as Save writes it, synced)
     // without making it the file, and Text() gives it from then on; a later Stage replaces it.
     // Publish makes the staged text the file (renamed over it, folder synced); nothing happens
     // when nothing is staged.
     void Stage(std::string_view text);
+    // Stage keeping the caller's text itself, as Save does.
+    void Stage(std::string &&text);
+    void Stage(const char *text) { Stage(std::string_view(text)); }
     void Publish();
     // Gives the file the bytes it had when it was read, written beside it and renamed over it
     // again, and removes a staged text; nothing happens when it was not saved. Failures throw
@@ -59,10 +65,17 @@ public:
     void Release() { lock_.Release(); }
 
 private:
+    // The text as LoadTextFile gives it from the bytes read: a file in the program's own form is
+    // its own text, so the bytes kept for Restore serve as both.
+    void TextFromBytes();
+    // Stage's writing: the text beside the file, in place of a text staged before.
+    void WriteStaged(std::string_view text);
+
     std::string path_;
     WriterLock lock_;
-    std::string bytes_; // as read
-    std::string text_;
+    std::string bytes_;  // as read
+    std::string text_;   // unused while the bytes are the text (textIsBytes_)
+    bool textIsBytes_ = false;
     std::string staged_; // the native path of the staged new file; empty when none
     bool saved_ = false;
 };

@@ -238,7 +238,7 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
     state.InstallerInfo = std::move(inserted.numberedDescriptor);
     // Written beside aircraft.cfg now, so that a save that cannot be written fails before anything
     // is copied; made the file when the run is kept, once what it names is on disk.
-    config.Stage(inserted.configText);
+    config.Stage(std::move(inserted.configText));
 
     std::vector<DirEntry> texbase;
     if (simulator == Simulator::FSX) {

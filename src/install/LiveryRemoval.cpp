@@ -25,10 +25,10 @@ bool RemoveLivery(std::string_view productFolder, int position, std::string_view
     // goes while that still holds.
     // What a killed writer left is repaired before the file is read.
     TextFileEdit config(configPath, [&configPath] { NoteRecoveries(RecoverChange(SaveTarget(configPath))); });
-    const std::vector<std::string> liveries = ListUiVariations(config.Text());
-    if (position < 0 || static_cast<std::size_t>(position) >= liveries.size() || liveries[position] != expectedName)
+    const std::optional<std::string_view> name = UiVariationAt(config.Text(), position);
+    if (!name || *name != expectedName)
         return false;
-    const std::optional<RemovedSection> removed = RemoveFltsimSection(config.Text(), position);
+    std::optional<RemovedSection> removed = RemoveFltsimSection(config.Text(), position);
     if (!removed)
         return false;
     // The journal holds the earlier bytes and the folder to delete, so that a removal cut short
@@ -40,7 +40,9 @@ bool RemoveLivery(std::string_view productFolder, int position, std::string_view
     // aircraft.cfg is written, synced, before anything is deleted, so a failed save deletes
     // nothing and the section stays out once the deletion has begun.
     try {
-        config.Save(RenumberFltsimSections(removed->configText));
+        // Renumbered in its own buffer and kept by the edit as it is: one text of the file's size
+        // beside the one read.
+        config.Save(RenumberFltsimSections(std::move(removed->configText)));
     } catch (...) {
         if (journal)
             journal->Remove();
