@@ -150,6 +150,75 @@ void BM_CatFiles(benchmark::State &state)
 }
 BENCHMARK(BM_CatFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Homes with many places for prefixes: 20,000 Steam libraries (FSX's prefix in the last one), and
+// 10,000 Bottles bottles with 10,000 Lutris games. Each folder met is looked up among those seen
+// once, so the search grows with the number of places, not with its square.
+struct ManyPlaces {
+    test::TempDir tmp;
+    fs::path home = tmp.MakeDir("home");
+    std::size_t expected = 0;
+
+    explicit ManyPlaces(bool libraries)
+    {
+        auto write = [](const fs::path &file, const std::string &text) {
+            fs::create_directories(file.parent_path());
+            std::FILE *out = std::fopen(file.c_str(), "wb");
+            std::fwrite(text.data(), 1, text.size(), out);
+            std::fclose(out);
+        };
+        if (libraries) {
+            std::string vdf = "\"libraryfolders\"\n{\n";
+            for (int i = 0; i < 20000; ++i) {
+                const fs::path library = home / "libs" / std::to_string(i);
+                fs::create_directories(library / "steamapps");
+                vdf += "\t\"" + std::to_string(i) + "\"\n\t{\n\t\t\"path\"\t\t\"" + library.string() +
+                       "\"\n\t\t\"label\"\t\t\"\"\n\t}\n";
+            }
+            write(home / ".local/share/Steam/steamapps/libraryfolders.vdf", vdf + "}\n");
+            fs::create_directories(home / "libs/19999/steamapps/compatdata/314160/pfx/drive_c");
+            expected = 1;
+        } else {
+            for (int i = 0; i < 10000; ++i) {
+                const fs::path bottle = home / ".local/share/bottles/bottles" / ("B" + std::to_string(i));
+                fs::create_directories(bottle / "drive_c");
+                write(bottle / "bottle.yml", "Arch: win32\nCustom_Path: false\nName: B\nPath: B" + std::to_string(i) +
+                                                 "\nRunner: soda-7.0-9\nWindows: winxp\n");
+                const fs::path game = home / "Games" / ("G" + std::to_string(i));
+                fs::create_directories(game / "drive_c");
+                write(home / ".config/lutris/games" / ("g" + std::to_string(i) + ".yml"),
+                      "game:\n  arch: win32\n  exe: drive_c/fs9.exe\n  prefix: " + game.string() +
+                          "\nsystem: {}\nwine:\n  version: lutris-GE-Proton8-26-x86_64\n");
+            }
+            expected = 20000;
+        }
+    }
+};
+
+void FindPrefixesIn(benchmark::State &state, ManyPlaces &world)
+{
+    test::UserEnvironment env{world.home};
+    for (auto _ : state) {
+        std::vector<fs::path> prefixes = FindWinePrefixes();
+        if (prefixes.size() != world.expected)
+            state.SkipWithError("the world's prefixes were not found");
+        benchmark::DoNotOptimize(prefixes);
+    }
+}
+
+void BM_FindPrefixesOver20000Libraries(benchmark::State &state)
+{
+    static ManyPlaces world(true);
+    FindPrefixesIn(state, world);
+}
+BENCHMARK(BM_FindPrefixesOver20000Libraries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_FindPrefixesOver10000BottlesAnd10000Games(benchmark::State &state)
+{
+    static ManyPlaces world(false);
+    FindPrefixesIn(state, world);
+}
+BENCHMARK(BM_FindPrefixesOver10000BottlesAnd10000Games)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 } // namespace
 
 int main(int argc, char **argv)
