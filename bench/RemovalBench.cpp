@@ -1,10 +1,13 @@
 // Removing a livery from a 2,000-section aircraft.cfg as the removal panel does (RemoveLivery: the
-// file read under its lock, the liveries listed, the section cut, the rest renumbered and saved),
+// file read under its lock, the livery checked, the section cut, the rest renumbered and saved),
 // against reading the file and replacing another with its bytes (written beside it, fsync-ed and
-// renamed over it); and listing, removing and renumbering alone, in memory, against reading the
-// file. Prints the ratios and the most heap memory held at once, against the file's size, at the
-// end.
+// renamed over it): once as the program runs it, with its change journal (the earlier bytes
+// written beside the file and synced first, so that a kill can be repaired), and once with the
+// journal off, which leaves the aircraft.cfg work alone. And listing, removing and renumbering
+// alone, in memory, against reading the file. Prints the ratios and the most heap memory held at
+// once, against the file's size, at the end.
 #include "aircraftcfg/FltsimRemoval.h"
+#include "install/ChangeJournal.h"
 #include "install/LiveryRemoval.h"
 #include "support/TempDir.h"
 
@@ -51,11 +54,18 @@ void RemoveChosen(const World &w)
         throw std::runtime_error("the livery was not removed");
 }
 
+void RemoveChosenWithoutJournal(const World &w)
+{
+    SetChangeJournalEnabled(false);
+    RemoveChosen(w);
+    SetChangeJournalEnabled(true);
+}
+
 void ListRemoveRenumber(const std::string &text)
 {
     const std::vector<std::string> liveries = ListUiVariations(text);
-    const std::optional<RemovedSection> removed = RemoveFltsimSection(text, static_cast<int>(liveries.size() / 2));
-    benchmark::DoNotOptimize(RenumberFltsimSections(removed->configText));
+    std::optional<RemovedSection> removed = RemoveFltsimSection(text, static_cast<int>(liveries.size() / 2));
+    benchmark::DoNotOptimize(RenumberFltsimSections(std::move(removed->configText)));
 }
 
 void ReadReplace(const World &w) { bench::WriteReplacing(w.plainTarget, bench::ReadWhole(w.source)); }
@@ -71,6 +81,18 @@ void BM_RemoveLivery(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RemoveLivery)->Unit(benchmark::kMicrosecond);
+
+void BM_RemoveLiveryWithoutJournal(benchmark::State &state)
+{
+    World &w = TheWorld();
+    for (auto _ : state) {
+        RemoveChosenWithoutJournal(w);
+        state.PauseTiming();
+        w.Reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RemoveLiveryWithoutJournal)->Unit(benchmark::kMicrosecond);
 
 void BM_ListRemoveRenumber(benchmark::State &state)
 {
@@ -106,30 +128,38 @@ int main(int argc, char **argv)
 {
     using namespace skinwell;
     return bench::RunConfigBenchmarks(argc, argv, [](const bench::RatioReporter &reporter) {
-        reporter.PrintRatio("list + remove + renumber + save / read + write + fsync + rename", "BM_RemoveLivery",
+        reporter.PrintRatio("removal with its journal / read + write + fsync + rename", "BM_RemoveLivery",
                             "BM_ReadWriteFsyncRename");
+        reporter.PrintRatio("list + remove + renumber + save / read + write + fsync + rename",
+                            "BM_RemoveLiveryWithoutJournal", "BM_ReadWriteFsyncRename");
         reporter.PrintRatio("list + remove + renumber / reading the file", "BM_ListRemoveRenumber", "BM_ReadFile");
         // Writing to a file of this disk varies from run to run: the two also take turns, and
         // their medians are compared.
         const World &w = TheWorld();
-        bench::PairedTimes plain, folderSynced;
+        bench::PairedTimes journaled, plain, folderSynced;
         for (int turn = 0; turn < 300; ++turn) {
             w.Reset();
-            bench::TimeInTurns(plain, [&] { RemoveChosen(w); }, [&] { ReadReplace(w); });
+            bench::TimeInTurns(journaled, [&] { RemoveChosen(w); }, [&] { ReadReplace(w); });
+            w.Reset();
+            bench::TimeInTurns(plain, [&] { RemoveChosenWithoutJournal(w); }, [&] { ReadReplace(w); });
             w.Reset();
             // The program's save also makes the rename last (an fsync of the folder).
-            bench::TimeInTurns(folderSynced, [&] { RemoveChosen(w); },
+            bench::TimeInTurns(folderSynced, [&] { RemoveChosenWithoutJournal(w); },
                                [&] { bench::WriteReplacing(w.plainTarget, bench::ReadWhole(w.source), true); });
         }
+        bench::PrintPair("removal with its journal / read + write + fsync + rename", journaled);
         bench::PrintPair("list + remove + renumber + save / read + write + fsync + rename", plain);
         bench::PrintPair("list + remove + renumber + save / the same + fsync of the folder", folderSynced);
 
         const double size = static_cast<double>(LargeConfigText().size());
         w.Reset();
-        const std::size_t removalPeak = bench::PeakAbove([&] { RemoveChosen(w); });
+        const std::size_t journaledPeak = bench::PeakAbove([&] { RemoveChosen(w); });
+        w.Reset();
+        const std::size_t removalPeak = bench::PeakAbove([&] { RemoveChosenWithoutJournal(w); });
         const std::size_t memoryPeak = bench::PeakAbove([&] { ListRemoveRenumber(LargeConfigText()); });
         const std::size_t readPeak = bench::PeakAbove([&] { ReadReplace(w); });
         std::printf("most heap held at once, against the file's size:\n");
+        std::printf("  removal with its journal                 %8zu KiB = %5.2f x\n", journaledPeak >> 10, journaledPeak / size);
         std::printf("  list + remove + renumber + save          %8zu KiB = %5.2f x\n", removalPeak >> 10, removalPeak / size);
         std::printf("  list + remove + renumber, in memory      %8zu KiB = %5.2f x\n", memoryPeak >> 10, memoryPeak / size);
         std::printf("  read + write + fsync + rename            %8zu KiB = %5.2f x\n", readPeak >> 10, readPeak / size);
