@@ -3,7 +3,8 @@
 // memo, the check box, the progress panel's labels, the message and error boxes) keeps at least
 // the contrast of olive on the panel face against its background, and shows its whole ink inside
 // its box. ctest runs this test with the fonts the package depends on and again with DejaVu alone
-// (a fontconfig file of its own); SKINWELL_EXPECT_FONT names the family the panels must get.
+// (a fontconfig file of its own), and at the scales 1.5 and 2; SKINWELL_EXPECT_FONT names the
+// family the panels must get.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -249,7 +250,16 @@ class LooksGuiTest : public QObject {
             if (ratio != 1)
                 font.setPixelSize(qRound(font.pixelSize() * ratio));
             const QSize whole = ReferenceInk(font, control.text);
-            QVERIFY2(ink.box.width() >= whole.width() && ink.box.height() >= whole.height(),
+            // At a fractional or doubled scale the letters fall on other sub-pixel positions than
+            // in the reference, and a line's end moves by up to a quarter of a device pixel a
+            // letter; a cut descender is more than the pixel allowed for its height, and a text
+            // cut at the box's edge leaves ink in the box's last column or row. At ratio 1 the
+            // reference is exact, and a box may end flush with its text's ink.
+            const int widthSlack = ratio == 1 ? 0 : 2 + int(control.text.size()) / 4;
+            const int heightSlack = ratio == 1 ? 0 : 1;
+            QVERIFY2(ratio == 1 || (ink.box.right() < rect.right() && ink.box.bottom() < rect.bottom()),
+                     qPrintable(name + ": ink reaches the box's edge"));
+            QVERIFY2(ink.box.width() >= whole.width() - widthSlack && ink.box.height() >= whole.height() - heightSlack,
                      qPrintable(QString("%1: \"%2\" shows %3 x %4 of its %5 x %6 pixels of ink in %7 x %8")
                                     .arg(name, control.text)
                                     .arg(ink.box.width())
@@ -325,7 +335,7 @@ private slots:
             keep(form->cb2, "FSX");
             keep(form->sl1);
             keep(form->m1, "Information:");
-            keep(form->e1, "C:\\Program Files (x86)\\Microsoft Games\\gjpqy");
+            keep(form->e1, "D:\\Games\\FS9 gjpqy");
         } else if (panel == "p1") {
             for (QWidget *label : {form->Label4, form->Label5})
                 keep(label);
@@ -471,7 +481,12 @@ private slots:
     void darkScreenshots()
     {
         UseScheme(Scheme::Qt6ctDarker);
-        QVERIFY(test::ShootPanels(*dir_, dialogs_, qEnvironmentVariableIsSet("SKINWELL_EXPECT_FONT") ? "dark-dejavu" : "dark"));
+        QString prefix = "dark";
+        if (qEnvironmentVariableIsSet("SKINWELL_EXPECT_FONT"))
+            prefix += "-dejavu";
+        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+            prefix += "-x" + qEnvironmentVariable("QT_SCALE_FACTOR");
+        QVERIFY(test::ShootPanels(*dir_, dialogs_, prefix));
         QVERIFY(dialogs_.boxes.isEmpty());
     }
 };
