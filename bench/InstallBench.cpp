@@ -97,6 +97,17 @@ struct World {
             std::abort();
     }
 
+    // `sync -f` on the target file system: what makes cp's copy as durable as an install's.
+    void SyncTarget()
+    {
+        const std::string target = (tmp / "cp-target").string();
+        const char *argv[] = {"sync", "-f", target.c_str(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "sync", nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
+            std::abort();
+        WaitForMaxRssKb(pid);
+    }
+
     pid_t SpawnCp(const std::string &package)
     {
         const std::string from = (work / "downloads" / package / "texture.C").string();
@@ -163,6 +174,44 @@ BENCHMARK(BM_InstallAgainstCp)
     ->Iterations(9)
     ->Unit(benchmark::kMillisecond);
 
+// An install makes its copies durable before aircraft.cfg names them; against `cp -r` followed
+// by `sync -f` on the same file system, which makes the same data durable.
+std::map<std::pair<int, std::size_t>, bench::PairedTimes> &DurableTimes()
+{
+    static std::map<std::pair<int, std::size_t>, bench::PairedTimes> times;
+    return times;
+}
+
+void BM_InstallAgainstCpAndSync(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::size_t size = static_cast<std::size_t>(state.range(1));
+    World &world = TheWorld();
+    const std::string &package = world.Package(count, size);
+    bench::PairedTimes &times = DurableTimes()[{count, size}];
+    // Nothing of the packages' making is left for either to write back.
+    sync();
+    for (auto _ : state) {
+        world.Reset();
+        sync();
+        bench::TimeInTurns(
+            times, [&] { world.Install(package); },
+            [&] {
+                World::WaitForMaxRssKb(world.SpawnCp(package));
+                world.SyncTarget();
+            });
+        state.SetIterationTime(times.ours.back());
+    }
+    state.counters["cp_sync_ms"] = times.Tool() * 1e3;
+    state.counters["install/cp+sync"] = times.Ours() / times.Tool();
+}
+BENCHMARK(BM_InstallAgainstCpAndSync)
+    ->Args({1000, SmallFileSize})
+    ->Args({BigFileCount, BigFileSize})
+    ->UseManualTime()
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_InstallPeakMemory(benchmark::State &state)
 {
     World &world = TheWorld();
@@ -190,6 +239,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     bench::Cases().Print("InstallPackage / cp -r", SmallFileSize, "InstallPackage", "cp -r");
+    for (const auto &[key, times] : DurableTimes()) {
+        const std::string label = "InstallPackage / cp -r + sync -f, " + std::to_string(key.first) + " x " +
+                                  std::to_string(key.second / 1024) + " KB";
+        bench::PrintPair(label.c_str(), times);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -17,6 +17,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
 namespace skinwell {
 namespace {
 
@@ -121,6 +128,54 @@ void BM_ReadWriteFsyncRename(benchmark::State &state)
 }
 BENCHMARK(BM_ReadWriteFsyncRename)->Unit(benchmark::kMicrosecond);
 
+void Run(std::vector<std::string> arguments)
+{
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+}
+
+// A livery of 1,000 files of 4 KB removed by the program (the section cut and saved, the folder
+// deleted, made durable, through its journal) against `rm -r` of the same folder followed by
+// `sync -f` on the same file system, in turns.
+void RemovalAgainstRmAndSync()
+{
+    test::TempDir dir;
+    const std::string product = (dir / "ZVR_Bench_Jet").string();
+    const std::string section = "[fltsim.0]\r\ntitle=Bench\r\ntexture=C\r\nui_variation=Bench\r\n\r\n[General]\r\n";
+    const std::string bytes(4096, 'x');
+    auto lay = [&](const std::string &folder) {
+        char name[32];
+        for (int i = 0; i < 1000; ++i) {
+            std::snprintf(name, sizeof name, "/t%05d.bmp", i);
+            dir.Write(folder + name, bytes);
+        }
+    };
+    bench::PairedTimes times;
+    for (int turn = 0; turn < 9; ++turn) {
+        dir.Write("ZVR_Bench_Jet/aircraft.cfg", section);
+        lay("ZVR_Bench_Jet/texture.C");
+        lay("rm-target");
+        sync();
+        bench::TimeInTurns(
+            times, [&] {
+                if (!RemoveLivery(product, 0, "Bench"))
+                    std::abort();
+            },
+            [&] {
+                Run({"rm", "-r", (dir / "rm-target").string()});
+                Run({"sync", "-f", dir.Path().string()});
+            });
+    }
+    bench::PrintPair("RemoveLivery 1,000 x 4 KB / rm -r + sync -f", times);
+}
+
 } // namespace
 } // namespace skinwell
 
@@ -163,5 +218,6 @@ int main(int argc, char **argv)
         std::printf("  list + remove + renumber + save          %8zu KiB = %5.2f x\n", removalPeak >> 10, removalPeak / size);
         std::printf("  list + remove + renumber, in memory      %8zu KiB = %5.2f x\n", memoryPeak >> 10, memoryPeak / size);
         std::printf("  read + write + fsync + rename            %8zu KiB = %5.2f x\n", readPeak >> 10, readPeak / size);
+        RemovalAgainstRmAndSync();
     });
 }

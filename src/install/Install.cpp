@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <stdexcept>
 #include <system_error>
@@ -63,6 +64,12 @@ void CopyListedFiles(const std::vector<DirEntry> &listing, std::string_view sour
 
 } // namespace
 
+namespace {
+// Up to this many copies, each is synced on its own; more are synced by one sync of the file
+// system, which also writes whatever else is waiting there but costs one wait in all.
+constexpr std::size_t kSyncEachFileLimit = 16;
+} // namespace
+
 struct InstallRun::Aircraft {
     std::unique_ptr<TextFileEdit> config;
     std::optional<ChangeJournal> journal;
@@ -121,8 +128,10 @@ void InstallRun::Keep()
 {
     // Everything aircraft.cfg will name reaches the disk first: the copies' data (their
     // write-back began as each was made, so this waits for little), then the names in the new
-    // folders and the folders' names in theirs.
+    // folders and the folders' names in theirs. Many copies are waited for at once, by one sync
+    // of their file system, as one blocking sync per file would cost several times the copying.
     std::vector<fs::path> folders;
+    std::vector<fs::path> files;
     auto noteFolder = [&folders](const fs::path &folder) {
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
@@ -133,14 +142,29 @@ void InstallRun::Keep()
             noteFolder(made);
             noteFolder(made.parent_path());
         } else {
-            if (!SyncFile(made))
-                throw FileError(WinErrorFromErrno(errno));
+            files.push_back(made);
             noteFolder(made.parent_path());
         }
     }
-    for (const fs::path &folder : folders) {
-        if (!SyncFolder(folder))
-            throw FileError(WinErrorFromErrno(errno));
+    if (files.size() > kSyncEachFileLimit) {
+        std::vector<dev_t> devices;
+        for (const fs::path &folder : folders) {
+            struct stat st;
+            if (::stat(folder.c_str(), &st) != 0 || std::find(devices.begin(), devices.end(), st.st_dev) != devices.end())
+                continue;
+            devices.push_back(st.st_dev);
+            if (!SyncFileSystemOf(folder))
+                throw FileError(WinErrorFromErrno(errno));
+        }
+    } else {
+        for (const fs::path &file : files) {
+            if (!SyncFile(file))
+                throw FileError(WinErrorFromErrno(errno));
+        }
+        for (const fs::path &folder : folders) {
+            if (!SyncFolder(folder))
+                throw FileError(WinErrorFromErrno(errno));
+        }
     }
     for (const std::unique_ptr<Aircraft> &aircraft : aircraft_)
         aircraft->config->Publish();
@@ -254,9 +278,10 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
     // so whatever has such a name now is not the install's to take back).
     const std::string textureFolder = Join(productPath, state.LiveryFolder);
     std::vector<fs::path> planned;
-    auto plan = [&planned](fs::path native) {
+    std::unordered_set<std::string> plannedNames;
+    auto plan = [&](fs::path native) {
         struct stat st;
-        if (::lstat(native.c_str(), &st) != 0 && std::find(planned.begin(), planned.end(), native) == planned.end())
+        if (::lstat(native.c_str(), &st) != 0 && plannedNames.insert(native.string()).second)
             planned.push_back(std::move(native));
     };
     plan(ResolvePath(textureFolder));

@@ -1,7 +1,7 @@
 #pragma once
 // A seam for fault tests: the file operations of this layer count the system calls they make that
 // write, read or change names (open, read, write, copy_file_range, fsync, close, rename, mkdir,
-// unlink, rmdir, chmod, fchmod, futimens, flock, and the opendir of a listing whose failure is not
+// unlink, rmdir, chmod, fchmod, futimens, flock, sync_file_range, syncfs, and the opendir of a listing whose failure is not
 // passed over) and fail the one a test names with the errno it names, as a full disk or a failing
 // device would. A plan may instead end the process at that call (_exit, no clean-up), as a kill
 // or a power cut ends it, and may have every counted call told to a trace with the descriptor or

@@ -241,9 +241,11 @@ FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to, std::
     NewFile out(to, st.st_mode & 0777);
     bool ok = out.IsOpen() && out.CopyFrom(in);
     if (ok) {
-        // The copy is synced before anything names it; its write-back starts now, so that the
-        // sync then waits for little.
-        out.StartWriteBack();
+        // The copy is synced before anything names it. A large one's write-back starts now, so
+        // that the sync then waits for little; small ones are left for that sync to write
+        // together, as one request each would cost more than it saves.
+        if (st.st_size >= static_cast<off_t>(kCopyChunk))
+            out.StartWriteBack();
         // CopyFile keeps the time of the last change; where that cannot be set, the copy stands.
         const timespec times[2] = {st.st_atim, st.st_mtim};
         out.SetTimes(times);
@@ -488,6 +490,18 @@ bool SyncFile(const fs::path &native)
     if (fd < 0)
         return false;
     const bool synced = SysFsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
+}
+
+bool SyncFileSystemOf(const fs::path &native)
+{
+    const int fd = SysOpen(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = (FileCallFails("syncfs", fd) ? -1 : ::syncfs(fd)) == 0;
     const int err = errno;
     ::close(fd);
     errno = err;

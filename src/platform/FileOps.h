@@ -101,6 +101,9 @@ void RemoveSaveLeftovers(std::string_view path);
 // SyncFolder the same for a folder's names; false, with errno, when that fails.
 bool SyncFile(const std::filesystem::path &native);
 bool SyncFolder(const std::filesystem::path &native);
+// Waits until everything written to the file system that holds a folder is on disk (syncfs):
+// one wait for many new files instead of one each.
+bool SyncFileSystemOf(const std::filesystem::path &nativeFolder);
 // A small record file such as a change's journal: created where nothing of its name is (no link
 // followed), written, synced and its folder synced before this returns; a failure removes it and
 // throws FileError. AppendFileSynced adds bytes and syncs them. RemoveFileSynced removes it (true
