@@ -85,6 +85,7 @@ struct InstallOrderCase {
     Simulator simulator;
     const char *installPath;
     const char *root; // below drive_c
+    int smallFiles;   // besides big.bmp, of 9,000 bytes
 };
 
 void PrintTo(const InstallOrderCase &c, std::ostream *os) { *os << c.name; }
@@ -102,8 +103,14 @@ TEST_P(InstallOrder, CopiesAreOnDiskBeforeAircraftCfgNamesThem)
     dir.Write(fs::relative(product / "texbase" / "base.bmp", dir.Path()).string(), "base");
     dir.Write("work/downloads/Red/installerinfo.txt",
               Crlf({"[fltsim.xx]", "title=Red", "texture=Red", "ui_variation=Red", "productfolder=Jet"}));
-    for (const char *name : {"a.bmp", "b.bmp", "c.bmp"})
-        dir.Write(std::string("work/downloads/Red/texture.Red/") + name, std::string(9000, name[0]));
+    std::vector<std::string> copies = {"big.bmp"};
+    dir.Write("work/downloads/Red/texture.Red/big.bmp", std::string(600000, 'b'));
+    for (int i = 0; i < c.smallFiles; ++i) {
+        copies.push_back("s" + std::to_string(i) + ".bmp");
+        dir.Write("work/downloads/Red/texture.Red/" + copies.back(), std::string(9000, 's'));
+    }
+    if (c.simulator == Simulator::FSX)
+        copies.push_back("base.bmp");
 
     PackageState state;
     const Calls calls([&] { InstallPackage("downloads\\Red", c.simulator, c.installPath, state); });
@@ -112,19 +119,22 @@ TEST_P(InstallOrder, CopiesAreOnDiskBeforeAircraftCfgNamesThem)
     const fs::path folder = product / "texture.Red";
     const long named = calls.First("rename", config);
     ASSERT_GE(named, 0);
-    std::vector<std::string> copies = {"a.bmp", "b.bmp", "c.bmp"};
-    if (c.simulator == Simulator::FSX)
-        copies.push_back("base.bmp");
-    for (const std::string &copy : copies) {
-        SCOPED_TRACE(copy);
-        ASSERT_TRUE(fs::exists(folder / copy));
-        const long synced = calls.Last("fsync", folder / copy, named);
-        EXPECT_GE(synced, 0) << "not synced before aircraft.cfg names it";
-        // Its write-back was started when it was written, so the sync waits for little.
-        EXPECT_GE(calls.Last("sync_file_range", folder / copy, synced), 0);
+    // A large copy's write-back starts as soon as it is written, so the sync waits for little.
+    EXPECT_GE(calls.First("sync_file_range", folder / "big.bmp"), 0);
+    const long fileSystemSynced = calls.Last("syncfs", folder, named);
+    if (copies.size() > 16) {
+        // Many copies: one sync of their file system before aircraft.cfg names them.
+        EXPECT_GE(fileSystemSynced, 0) << "not synced before aircraft.cfg names them";
+    } else {
+        EXPECT_EQ(fileSystemSynced, -1);
+        for (const std::string &copy : copies) {
+            SCOPED_TRACE(copy);
+            ASSERT_TRUE(fs::exists(folder / copy));
+            EXPECT_GE(calls.Last("fsync", folder / copy, named), 0) << "not synced before aircraft.cfg names it";
+        }
+        EXPECT_GE(calls.Last("fsync", folder, named), 0) << "the texture folder's names";
+        EXPECT_GE(calls.Last("fsync", product, named), 0) << "the texture folder's own name";
     }
-    EXPECT_GE(calls.Last("fsync", folder, named), 0) << "the texture folder's names";
-    EXPECT_GE(calls.Last("fsync", product, named), 0) << "the texture folder's own name";
     EXPECT_GE(calls.First("fsync", product, named), named) << "the rename itself";
 
     // The journal: synced with its folder before the first change, removed after the rename.
@@ -143,8 +153,9 @@ TEST_P(InstallOrder, CopiesAreOnDiskBeforeAircraftCfgNamesThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulators, InstallOrder,
-                         ::testing::Values(InstallOrderCase{"FS9", Simulator::FS9, "C:\\FS9", "FS9/Aircraft"},
-                                           InstallOrderCase{"FSX", Simulator::FSX, "C:\\FSX", "FSX/SimObjects/Airplanes"}),
+                         ::testing::Values(InstallOrderCase{"FS9", Simulator::FS9, "C:\\FS9", "FS9/Aircraft", 3},
+                                           InstallOrderCase{"FSX", Simulator::FSX, "C:\\FSX", "FSX/SimObjects/Airplanes", 3},
+                                           InstallOrderCase{"ManyFiles", Simulator::FS9, "C:\\FS9", "FS9/Aircraft", 30}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RemovalOrder, TheSaveIsOnDiskBeforeTheFirstDeletion)
