@@ -11,7 +11,11 @@
 // QT_QPA_PLATFORM=xcb for a real X server) and `offscreen` otherwise: offscreen does all of Qt's
 // start and painting work except talking to an X server, which costs both programs the same.
 //
-//   build/bench/StartupBench [--runs N]
+// With --aircraft N, each simulator's aircraft folder in the prefix holds N ZVR_ aircraft (without
+// a journal), which the start looks through for changes cut short; the time of that look alone is
+// printed too, against the start's.
+//
+//   build/bench/StartupBench [--runs N] [--aircraft N]
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "SideBySide.h"
+#include "install/ChangeJournal.h"
 #include "support/TempDir.h"
 
 extern char **environ;
@@ -121,9 +126,13 @@ std::string Descriptor(const std::string &letter)
 int main(int argc, char **argv)
 {
     int runs = 30;
-    for (int i = 1; i + 1 < argc; ++i)
+    int aircraft = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--aircraft") == 0)
+            aircraft = std::max(0, std::atoi(argv[i + 1]));
+    }
 
     // The user's world: working folder and Wine prefix.
     skinwell::test::TempDir dir;
@@ -140,6 +149,18 @@ int main(int argc, char **argv)
     }
     const fs::path prefix = dir.MakeDir("prefix");
     fs::copy_file(skinwell::test::FixturePath("system.reg"), prefix / "system.reg");
+    const char *const roots[] = {"Program Files (x86)/Microsoft Games/Flight Simulator 9/Aircraft",
+                                 "Program Files (x86)/Microsoft Games/Microsoft Flight Simulator X/SimObjects/Airplanes"};
+    if (aircraft > 0) {
+        dir.MakeDir("prefix/dosdevices");
+        fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+        for (const char *root : roots)
+            for (int i = 0; i < aircraft; ++i) {
+                const std::string folder = std::string("prefix/drive_c/") + root + "/ZVR_Aircraft_" + std::to_string(i);
+                dir.Write(folder + "/aircraft.cfg", "[fltsim.0]\r\ntitle=A\r\ntexture=A\r\n\r\n[General]\r\n");
+                dir.Write(folder + "/texture.A/a.bmp", "a");
+            }
+    }
 
     std::vector<std::string> environment;
     for (char **e = environ; *e; ++e)
@@ -181,5 +202,23 @@ int main(int argc, char **argv)
     std::printf("%-44s %6.2f\n", "start to first paint", Median(programs[0].milliseconds) / Median(programs[1].milliseconds));
     std::printf("%-44s %6.2f\n", "peak resident size",
                 Median(programs[0].peakKilobytes) / Median(programs[1].peakKilobytes));
+    if (aircraft > 0) {
+        // The start's look for journals, alone, in this process.
+        setenv("WINEPREFIX", prefix.c_str(), 1);
+        std::vector<double> look;
+        for (int round = 0; round < 101; ++round) {
+            timespec from{}, to{};
+            clock_gettime(CLOCK_MONOTONIC, &from);
+            for (const char *root : {"C:\\Program Files (x86)\\Microsoft Games\\Flight Simulator 9\\Aircraft\\",
+                                     "C:\\Program Files (x86)\\Microsoft Games\\Microsoft Flight Simulator X\\SimObjects\\Airplanes\\"})
+                if (!skinwell::RecoverAircraftRoot(root).empty())
+                    return 1;
+            clock_gettime(CLOCK_MONOTONIC, &to);
+            look.push_back((to.tv_sec - from.tv_sec) * 1e3 + (to.tv_nsec - from.tv_nsec) / 1e6);
+        }
+        std::printf("%-44s %8.3f ms = %.4f of Skinwell's start (%d aircraft in each simulator)\n",
+                    "the start's look for cut-short changes", Median(look), Median(look) / Median(programs[0].milliseconds),
+                    aircraft);
+    }
     return 0;
 }

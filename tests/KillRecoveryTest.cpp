@@ -68,19 +68,34 @@ public:
         dir.Write(fsx + "ZVR_Jet/texbase/base.bmp", "base");
         dir.Write(fsx + "ZVR_Jet/texbase/fuselage.bmp", "base fuselage");
         dir.Write(fsx + "ZVR_Prop/aircraft.cfg", Section(0, "House") + Crlf({"[General]"}));
-        ZipMaker zip;
-        for (const auto &[package, product] : {std::pair{"Red", "Jet"}, {"Blue", "Prop"}, {"Green", "Jet"}}) {
+        for (const auto &[package, product] : Packages) {
             const std::string folder = std::string("work/downloads/") + package;
             dir.Write(folder + "/installerinfo.txt", Descriptor(package, product));
             dir.Write(folder + "/texture." + package + "/fuselage.bmp", std::string(5000, package[0]));
             dir.Write(folder + "/texture." + package + "/wings.bmp", std::string("wings of ") + package);
             dir.Write(folder + "/texture." + package + "/tail.bmp", std::string("tail of ") + package);
-            zip.File(std::string("P") + package + "/installerinfo.txt", Descriptor(package, product));
-            zip.File(std::string("P") + package + "/texture." + package + "/fuselage.bmp", std::string(5000, package[0]));
-            zip.File(std::string("P") + package + "/texture." + package + "/wings.bmp", std::string("wings of ") + package);
         }
-        fs::create_directories(work / "temp");
-        zip.Write(work / "temp" / "pack.zip");
+        dir.Write("work/temp/pack.zip", Archive());
+    }
+
+    static constexpr std::pair<const char *, const char *> Packages[] = {{"Red", "Jet"}, {"Blue", "Prop"}, {"Green", "Jet"}};
+
+    // The archive of the three packages, made once.
+    static const std::string &Archive()
+    {
+        static const std::string bytes = [] {
+            TempDir made;
+            ZipMaker zip;
+            for (const auto &[package, product] : Packages) {
+                const std::string folder = std::string("P") + package + "/";
+                zip.File(folder + "installerinfo.txt", Descriptor(package, product));
+                zip.File(folder + "texture." + package + "/fuselage.bmp", std::string(5000, package[0]));
+                zip.File(folder + "texture." + package + "/wings.bmp", std::string("wings of ") + package);
+            }
+            zip.Write(made / "pack.zip");
+            return ReadFile(made / "pack.zip");
+        }();
+        return bytes;
     }
 
     Tree Simulators() const { return TreeOf(prefix.DriveC()); }
@@ -97,9 +112,8 @@ public:
     // Before a retry of the archive's run the program empties temp and downloads it again.
     void FreshTemp() const
     {
-        const std::string zip = ReadFile(work / "temp" / "pack.zip");
         fs::remove_all(work / "temp");
-        dir.Write("work/temp/pack.zip", zip);
+        dir.Write("work/temp/pack.zip", Archive());
     }
 };
 

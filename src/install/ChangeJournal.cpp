@@ -13,6 +13,7 @@
 #include "install/Install.h"
 #include "platform/FileError.h"
 #include "platform/FileOps.h"
+#include "platform/FolderIndex.h"
 #include "platform/WinPath.h"
 #include "platform/WriterLock.h"
 
@@ -323,9 +324,17 @@ std::vector<std::string> RecoverAircraft(std::string_view configPath)
 std::vector<std::string> RecoverAircraftRoot(std::string_view aircraftRoot)
 {
     std::vector<std::string> reports;
+    // The look for journals resolves the root's path once, not once for each aircraft.
+    std::optional<FolderIndex> folders;
+    folders.emplace();
     for (const std::string &product : ListInstalledProducts(aircraftRoot)) {
         try {
-            std::vector<std::string> more = RecoverAircraft(std::string(aircraftRoot) + product + "\\aircraft.cfg");
+            const std::string config = std::string(aircraftRoot) + product + "\\aircraft.cfg";
+            if (!Exists(JournalPathFor(SaveTarget(config))))
+                continue;
+            // A repair changes the folders the index has seen: from here on, each path afresh.
+            folders.reset();
+            std::vector<std::string> more = RecoverAircraft(config);
             reports.insert(reports.end(), more.begin(), more.end());
         } catch (const std::exception &e) {
             reports.push_back("An interrupted change of " + product + " could not be finished or taken back: " +
