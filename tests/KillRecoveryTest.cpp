@@ -266,5 +266,63 @@ TEST(KillRecoveryReport, NamesWhatWasTakenBackOrFinished)
     }
 }
 
+// Without a start in between: the next operation that locks the aircraft repairs it first, and
+// the repair's sentence waits for the window to show it. Here the retry of an install killed
+// after aircraft.cfg named the livery, and a removal of another livery after a removal killed
+// after its save.
+TEST(KillRecoveryAtLock, TheNextLockOfTheAircraftRepairsFirst)
+{
+    struct Case {
+        const KillCase &killed;
+        std::function<void()> next;
+        const char *report;
+        bool afterKilledWork; // the expected state: next after the killed work, or next alone
+    };
+    const Case cases[] = {
+        {Cases[0], [] { InstallRed(Simulator::FS9, "C:\\FS9"); },
+         "An installation of \"Red\" into ZVR_Jet was interrupted and has been taken back.", false},
+        {Cases[3], [] { ASSERT_TRUE(RemoveLivery("C:\\FS9\\Aircraft\\ZVR_Jet", 0, "House")); },
+         "A removal of \"Blue\" from ZVR_Jet was interrupted and has been finished.", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.killed.name);
+        Tree expected;
+        {
+            World world;
+            if (c.afterKilledWork)
+                c.killed.work(world);
+            c.next();
+            expected = world.Simulators();
+        }
+        long calls = 0;
+        {
+            World world;
+            FileFault count;
+            SetFileFault(&count);
+            c.killed.work(world);
+            SetFileFault(nullptr);
+            calls = count.calls;
+        }
+        TakeRecoveryReports();
+        bool tried = false;
+        // The last kill that leaves the journal with aircraft.cfg already changed.
+        for (long call = calls - 1; call >= 0 && !tried; --call) {
+            World world;
+            const Tree before = world.Simulators();
+            if (RunKilledAt(world, c.killed.work, call) != KilledExit)
+                continue;
+            const fs::path product = world.prefix.DriveC() / "FS9" / "Aircraft" / "ZVR_Jet";
+            if (!fs::exists(product / ".aircraft.cfg.journal") ||
+                ReadFile(product / "aircraft.cfg") == before.at("FS9/Aircraft/ZVR_Jet/aircraft.cfg"))
+                continue;
+            tried = true;
+            c.next();
+            EXPECT_EQ(world.Simulators(), expected);
+            EXPECT_EQ(TakeRecoveryReports(), std::vector<std::string>{c.report});
+        }
+        EXPECT_TRUE(tried);
+    }
+}
+
 } // namespace
 } // namespace skinwell::test
