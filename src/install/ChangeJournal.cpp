@@ -213,7 +213,8 @@ void ChangeJournal::AddInstall(std::string_view label, const std::vector<fs::pat
         AppendRecord(data, "label", label);
     for (const fs::path &native : created)
         AppendRecord(data, "create", native.string());
-    AppendFileSynced(path_, data);
+    if (!data.empty())
+        AppendFileSynced(path_, data);
 }
 
 void ChangeJournal::AddAircraft(const fs::path &configNative)

@@ -274,8 +274,9 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
     }
 
     // What the install will create, in the journal before any of it is made: the texture folder
-    // where it is new, and each file to copy where nothing of its name is (a copy never overwrites,
-    // so whatever has such a name now is not the install's to take back).
+    // where it is new, and then each file to copy where nothing of its name is (a copy never
+    // overwrites, so whatever has such a name now is not the install's to take back). The files
+    // are listed once the folder is there, so that their names are resolved in a folder read once.
     const std::string textureFolder = Join(productPath, state.LiveryFolder);
     std::vector<fs::path> planned;
     std::unordered_set<std::string> plannedNames;
@@ -285,16 +286,18 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
             planned.push_back(std::move(native));
     };
     plan(ResolvePath(textureFolder));
+    run.Planned(config, label, planned);
+    if (CreateDirectoryLevel(textureFolder))
+        run.Created(ResolvePath(textureFolder));
+
+    planned.clear();
     for (const std::vector<DirEntry> *listing : std::initializer_list<const std::vector<DirEntry> *>{&textures, &texbase}) {
         for (const DirEntry &entry : *listing) {
             if (!entry.isDirectory && IsOneLevelName(entry.name))
                 plan(ResolvePath(Join(textureFolder, entry.name)));
         }
     }
-    run.Planned(config, label, planned);
-
-    if (CreateDirectoryLevel(textureFolder))
-        run.Created(ResolvePath(textureFolder));
+    run.Planned(config, {}, planned);
 
     CopyListedFiles(textures, packageTextures, textureFolder, run);
     // The package's own files are already in place, so a base bitmap of the same name is not
