@@ -46,12 +46,17 @@ std::uint64_t Checksum(std::string_view bytes)
 // One record: "<tag> <length> <checksum>\n<bytes>\n". A record cut off or damaged (a power cut
 // during an append that was not yet synced) ends the journal there; nothing was done on its
 // strength, since every change waits for its record to be synced.
-void AppendRecord(std::string &out, std::string_view tag, std::string_view bytes)
+// A record's first line, through the "\n" its bytes follow.
+std::string RecordHead(std::string_view tag, std::string_view bytes)
 {
     char head[64];
     std::snprintf(head, sizeof head, " %zu %016llx\n", bytes.size(), static_cast<unsigned long long>(Checksum(bytes)));
-    out += tag;
-    out += head;
+    return std::string(tag) + head;
+}
+
+void AppendRecord(std::string &out, std::string_view tag, std::string_view bytes)
+{
+    out += RecordHead(tag, bytes);
     out += bytes;
     out += '\n';
 }
@@ -200,10 +205,12 @@ ChangeJournal::ChangeJournal(fs::path configNative, ChangeKind kind, std::string
     if (kind == ChangeKind::Removal)
         AppendRecord(data, "texture", textureValue);
     // Last of the opening records: a journal without it was cut off before any change began.
-    AppendRecord(data, "config", earlierBytes);
+    // Written from the earlier bytes themselves: an aircraft.cfg may be large, and the journal
+    // makes no copy of it.
+    const std::string configHead = RecordHead("config", earlierBytes);
     // A journal still there is a killed writer's, taken care of when its lock was taken; one
     // left now (a recovery that failed) is not overwritten but reported.
-    WriteNewFileSynced(path_, data);
+    WriteNewFileSynced(path_, {data, configHead, earlierBytes, "\n"});
 }
 
 void ChangeJournal::AddInstall(std::string_view label, const std::vector<fs::path> &created)

@@ -522,10 +522,18 @@ bool SyncFolder(const fs::path &native)
 
 void WriteNewFileSynced(const fs::path &native, std::string_view bytes)
 {
+    WriteNewFileSynced(native, std::vector<std::string_view>{bytes});
+}
+
+void WriteNewFileSynced(const fs::path &native, const std::vector<std::string_view> &pieces)
+{
     const int fd = SysOpen(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         ThrowErrno(errno, native.string());
-    const bool written = WriteAll(fd, bytes.data(), bytes.size()) && SysFsync(fd) == 0;
+    bool written = true;
+    for (std::string_view piece : pieces)
+        written = written && WriteAll(fd, piece.data(), piece.size());
+    written = written && SysFsync(fd) == 0;
     const int err = errno;
     if (SysClose(fd) != 0 || !written) {
         ::unlink(native.c_str());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileError.h"
 
@@ -109,6 +110,8 @@ bool SyncFileSystemOf(const std::filesystem::path &nativeFolder);
 // throws FileError. AppendFileSynced adds bytes and syncs them. RemoveFileSynced removes it (true
 // also when it is not there) and syncs its folder.
 void WriteNewFileSynced(const std::filesystem::path &native, std::string_view bytes);
+// The same for bytes given in pieces, written one after the other (no copy of them made).
+void WriteNewFileSynced(const std::filesystem::path &native, const std::vector<std::string_view> &pieces);
 void AppendFileSynced(const std::filesystem::path &native, std::string_view bytes);
 bool RemoveFileSynced(const std::filesystem::path &native);
 
