@@ -11,8 +11,6 @@
 #include "platform/WinPath.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
 
 namespace skinwell {
 
@@ -41,16 +39,6 @@ private:
     std::string path_;
 };
 
-// A new name beside a file of the working folder: "." + its name + "." + 12 hex digits + "~".
-std::string BesideName(const std::string &file)
-{
-    static std::mt19937_64 random{std::random_device{}()};
-    const std::string::size_type cut = file.find_last_of('\\');
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%012llx~", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    return file.substr(0, cut + 1) + "." + file.substr(cut + 1) + suffix;
-}
-
 } // namespace
 
 void TForm1::PreviewStep(const std::string &previewAddress)
@@ -66,7 +54,7 @@ void TForm1::PreviewStep(const std::string &previewAddress)
     const std::string file = State.AppDir + "\\images\\" + *name;
     // The preview is written beside its name and renamed into place, so that whatever stands at
     // the name (a symbolic link to another file) is replaced and never written through.
-    const std::string part = BesideName(file);
+    const std::string part = NameBeside(file);
     bool shown = false;
     {
         {

@@ -135,17 +135,20 @@ bool CopyStream(int in, int out)
 // lower-case hex digits + "~". RemoveSaveLeftovers knows this pattern too.
 constexpr std::size_t kTempDigits = 12;
 
-std::string TempNameBeside(const std::string &native)
+// The name beside a path whose last separator is the last of `separators`.
+std::string TempNameBeside(std::string_view path, const char *separators)
 {
     // One generator per thread: the window's work runs on a thread of its own.
     thread_local std::mt19937_64 random{std::random_device{}()};
-    fs::path target(native);
+    const std::size_t cut = path.find_last_of(separators);
+    const std::size_t nameStart = cut == std::string_view::npos ? 0 : cut + 1;
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%012llx~", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    std::string name = ".";
-    name += target.filename().string();
+    std::string name(path.substr(0, nameStart));
+    name += '.';
+    name += path.substr(nameStart);
     name += suffix;
-    return (target.parent_path() / name).string();
+    return name;
 }
 
 bool IsTempNameOf(std::string_view entry, std::string_view fileName)
@@ -414,6 +417,8 @@ bool IsReadableFile(std::string_view path, std::int64_t limit)
 
 std::string ReadFileBytes(std::string_view path, std::int64_t limit) { return ReadRegularFile(Native(path), limit); }
 
+std::string NameBeside(std::string_view path) { return TempNameBeside(path, "\\/"); }
+
 std::string WriteFileBeside(std::string_view path, std::string_view bytes)
 {
     std::string native = Native(path);
@@ -430,7 +435,7 @@ std::string WriteFileBeside(std::string_view path, std::string_view bytes)
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = TempNameBeside(native);
+        temp = TempNameBeside(native, "/");
         fd = SysOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             ThrowErrno(errno, native);

@@ -97,6 +97,10 @@ std::filesystem::path SaveTarget(std::string_view path);
 // lower-case hex digits + "~", and nothing else. Another save of the same file may be writing
 // such a file, so this is for a caller that holds the file's WriterLock. Failures are passed over.
 void RemoveSaveLeftovers(std::string_view path);
+// A new name beside the file at a program path, in the form of a save's new file ("." + the
+// file's name + "." + 12 lower-case hex digits + "~"), for a file that is written beside its name
+// and renamed into place.
+std::string NameBeside(std::string_view path);
 
 // Durability, on native paths. SyncFile waits until a file's data and size are on disk (fsync),
 // SyncFolder the same for a folder's names; false, with errno, when that fails.
