@@ -22,7 +22,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
@@ -662,11 +661,8 @@ bool TForm1::RunHandler(const std::function<void()> &body)
     if (closing_ && handlerDepth_ == 0)
         close();
     // Files handed over while the handler ran are brought in now.
-    if (!closing_ && handlerDepth_ == 0 && !bringingIn_ && !pendingBringIns_.empty()) {
-        std::vector<std::filesystem::path> next = std::move(pendingBringIns_.front());
-        pendingBringIns_.erase(pendingBringIns_.begin());
-        QTimer::singleShot(0, this, [this, next = std::move(next)] { BringInFiles(next); });
-    }
+    if (!closing_ && handlerDepth_ == 0 && !bringingIn_)
+        BringInNextPending();
     return done;
 }
 

@@ -197,6 +197,8 @@ private:
     std::unique_ptr<Dialogs> ownDialogs_;
     bool bringingIn_ = false;
     std::vector<std::vector<std::filesystem::path>> pendingBringIns_;
+    // The first of the files handed over meanwhile, brought in once the event loop turns.
+    void BringInNextPending();
 
     void RunBusy(const std::function<void()> &work);
     bool busy_ = false;

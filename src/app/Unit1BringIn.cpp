@@ -121,11 +121,16 @@ void TForm1::BringInFiles(const std::vector<std::filesystem::path> &files)
     if (done && !brought.empty())
         ShowMessage(BroughtInText(brought));
     bringingIn_ = false;
-    if (!pendingBringIns_.empty()) {
-        std::vector<std::filesystem::path> next = std::move(pendingBringIns_.front());
-        pendingBringIns_.erase(pendingBringIns_.begin());
-        QTimer::singleShot(0, this, [this, next = std::move(next)] { BringInFiles(next); });
-    }
+    BringInNextPending();
+}
+
+void TForm1::BringInNextPending()
+{
+    if (pendingBringIns_.empty())
+        return;
+    std::vector<std::filesystem::path> next = std::move(pendingBringIns_.front());
+    pendingBringIns_.erase(pendingBringIns_.begin());
+    QTimer::singleShot(0, this, [this, next = std::move(next)] { BringInFiles(next); });
 }
 
 } // namespace skinwell
