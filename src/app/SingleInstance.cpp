@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -18,6 +19,9 @@ const char Magic[] = "skinwell-start-1";
 const char Taken = 'y';
 // A running Skinwell answers from its event loop; it may be filling its window still.
 constexpr int AnswerWait = 15000;
+// A Skinwell takes its folder's lock a moment before it listens: a second start that finds no one
+// listening tries again for this long before it gives up.
+constexpr int ListenWait = 3000;
 // sun_path holds 108 bytes with the closing zero.
 constexpr int MaxSocketPath = 107;
 
@@ -127,9 +131,18 @@ bool HandToRunningInstance(dev_t device, ino_t inode, const StartRequest &reques
     QLocalSocket socket;
     if (abstract)
         socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(AnswerWait))
-        return false;
+    QElapsedTimer listening;
+    listening.start();
+    for (;;) {
+        socket.connectToServer(name);
+        if (socket.waitForConnected(AnswerWait))
+            break;
+        const QLocalSocket::LocalSocketError error = socket.error();
+        if ((error != QLocalSocket::ServerNotFoundError && error != QLocalSocket::ConnectionRefusedError) ||
+            listening.elapsed() >= ListenWait)
+            return false;
+        QThread::msleep(50);
+    }
     QByteArray message;
     {
         QDataStream out(&message, QIODevice::WriteOnly);

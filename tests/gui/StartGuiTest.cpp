@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/SingleInstance.h"
 #include "app/Unit1.h"
 #include "gui/GuiSupport.h"
 #include "packages/BringIn.h"
@@ -181,6 +183,24 @@ private slots:
         const test::ChildRun second = test::RunSelf({"--start"}, Folder());
         QCOMPARE(second.exitCode, 0);
         QCOMPARE(second.output, "message: Skinwell is already running in " + Folder() + ".\n");
+    }
+
+    // A first start takes the folder's lock a moment before it listens for second starts: a
+    // second start in that moment waits for it instead of saying that Skinwell runs and ending
+    // with its files. (Here the lock is held first and the listening begins a second later.)
+    void secondStartWaitsForTheFirstToListen()
+    {
+        InstanceLock held(dir_->Path() / "work");
+        QVERIFY(held.Held());
+        InstanceServer server(held.Device(), held.Inode());
+        QList<QByteArray> handed;
+        server.SetHandler([&](const StartRequest &request) { handed = request.files; });
+        QTimer::singleShot(1000, &server, [&] { QVERIFY(server.Listen()); });
+        const QString file = QString::fromStdString((dir_->Path() / "a.zip").string());
+        const test::ChildRun second = RunWhileRunning({"--start", file}, Folder());
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.output, QString("handed over\n"));
+        QCOMPARE(handed, QList<QByteArray>{file.toUtf8()});
     }
 
     // A Skinwell killed while it runs leaves its lock file; the next start sees that no program
