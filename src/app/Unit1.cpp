@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
+#include <QWindow>
+#include <QGuiApplication>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
@@ -52,6 +55,13 @@ QString ProgramToQt(std::string_view text) { return QString::fromStdString(Cp125
 std::string QtToProgram(const QString &text) { return Utf8ToCp1252(text.toStdString()); }
 
 std::string ExeFileName() { return QtToProgram(QFileInfo(QCoreApplication::applicationFilePath()).fileName()); }
+
+QPoint WindowCorner(const QRect &available, const QSize &frame, QPoint design)
+{
+    const int x = std::min(design.x(), available.x() + available.width() - frame.width());
+    const int y = std::min(design.y(), available.y() + available.height() - frame.height());
+    return {std::max(x, available.x()), std::max(y, available.y())};
+}
 
 namespace {
 
@@ -253,6 +263,32 @@ TForm1::TForm1(const FormOptions &options, QWidget *parent)
 
 TForm1::~TForm1() = default;
 
+// The design's corner is (192, 114). On a screen too small for the window there (800 x 600, or
+// 1600 x 1200 at twice the pixels, where the screen holds 800 x 600 of the window's pixels), the
+// window would open with its right and bottom edge, INSTALL and the close box beyond the screen,
+// and a fixed-size window cannot be made to fit; so it opens where it is whole. The window
+// manager's frame is not known before the window is shown: until then the caption and borders
+// of the program's own style stand in for it.
+void TForm1::PlaceOnScreen()
+{
+    const QPoint design(192, 114);
+    QScreen *screen = QGuiApplication::screenAt(design);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        move(design);
+        return;
+    }
+    QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (margins.isNull()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        margins = QMargins(border, caption + border, border, border);
+    }
+    const QSize frame(width() + margins.left() + margins.right(), height() + margins.top() + margins.bottom());
+    move(WindowCorner(screen->availableGeometry(), frame, design));
+}
+
 void TForm1::BuildControls()
 {
     // The classic look: Qt's own Windows style for the whole program (its one window).
@@ -267,7 +303,7 @@ void TForm1::BuildControls()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(700, 500);
-    move(192, 114);
+    PlaceOnScreen();
     new FocusCues(this);
     new KeepsItsSize(this);
 

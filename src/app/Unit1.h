@@ -45,6 +45,12 @@ std::string QtToProgram(const QString &text);
 // from it); empty when Qt cannot tell it.
 std::string ExeFileName();
 
+// Where the window's frame opens: at the design's corner when the frame fits on the screen's
+// free area there (as it does on any screen of 1024 x 768 and more at its own pixels), else moved
+// as little as needed to keep it whole on that area, and to the area's top left when the frame is
+// larger than the area. Frame and area in the window system's (scaled) pixels.
+QPoint WindowCorner(const QRect &available, const QSize &frame, QPoint design);
+
 // The program-wide strings: empty at start, kept until a handler replaces them, never saved.
 struct SharedState : PackageState {
     std::string AppDir;
@@ -179,6 +185,7 @@ protected:
 
 private:
     void BuildControls();
+    void PlaceOnScreen();
     void AcceptDroppedFiles();
     void ConnectHandlers();
     void DetectAtStart();

@@ -446,7 +446,9 @@ private slots:
         QCOMPARE(form->size(), QSize(700, 500));
         QCOMPARE(form->minimumSize(), QSize(700, 500));
         QCOMPARE(form->maximumSize(), QSize(700, 500));
-        QCOMPARE(form->pos(), QPoint(192, 114));
+        // The design's corner (192, 114) where the screen holds the window there (PlacementGuiTest);
+        // the offscreen platform's 800 x 800 does not, and the window opens whole on it.
+        QVERIFY(form->screen()->availableGeometry().contains(form->frameGeometry()));
         // A normal top-level window of its own, which task bars and Alt+Tab list (a tool window
         // is left out of both on Linux), with a caption and only the close box.
         Qt::WindowFlags flags = form->windowFlags();
