@@ -18,7 +18,9 @@
 #include "install/Install.h"
 #include "install/LiveryRemoval.h"
 #include "platform/FileFault.h"
+#include "platform/FileOps.h"
 #include "platform/WinPath.h"
+#include "platform/WriterLock.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
 
@@ -322,6 +324,26 @@ TEST(KillRecoveryAtLock, TheNextLockOfTheAircraftRepairsFirst)
         }
         EXPECT_TRUE(tried);
     }
+}
+
+// A journal beside an aircraft that another writer holds locked is that writer's, at work now:
+// the start passes it by at once, without waiting for the lock or calling it a failed repair,
+// and the writer's change is left to it.
+TEST(KillRecoveryAtStart, AnAircraftLockedByAWriterAtWorkIsPassedBy)
+{
+    World world;
+    const std::string config = Fs9Root + "ZVR_Jet\\aircraft.cfg";
+    WriterLock writer(config);
+    ASSERT_TRUE(writer.Held());
+    ChangeJournal journal(SaveTarget(config), ChangeKind::Install, ReadFileBytes(config), NewRunId(), fs::path(), "Red");
+    const Tree before = world.Simulators();
+    const std::chrono::milliseconds wait = WriterLockWait();
+    SetWriterLockWait(std::chrono::seconds(2)); // what a start would otherwise wait for each such aircraft
+    const std::vector<std::string> reports = world.Recover();
+    SetWriterLockWait(wait);
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    EXPECT_EQ(world.Simulators(), before);
+    EXPECT_TRUE(journal.Remove());
 }
 
 } // namespace

@@ -323,8 +323,18 @@ std::vector<std::string> RecoverAircraft(std::string_view configPath)
 {
     if (!Exists(JournalPathFor(SaveTarget(configPath))))
         return {};
-    WriterLock lock(configPath);
-    if (!lock.Held())
+    // A journal whose aircraft another process holds locked is that writer's, at work now: not
+    // waited for, and not taken for a killed writer's. Whoever locks the aircraft next, after
+    // that writer, finds it repaired or repairs it.
+    std::optional<WriterLock> lock;
+    try {
+        lock.emplace(configPath, std::chrono::milliseconds::zero());
+    } catch (const FileError &e) {
+        if (e.Code() == ErrorSharingViolation)
+            return {};
+        throw;
+    }
+    if (!lock->Held())
         return {};
     return RecoverChange(SaveTarget(configPath));
 }

@@ -69,7 +69,8 @@ std::string NewRunId();
 std::vector<std::string> RecoverChange(const std::filesystem::path &configNative);
 
 // The same for the aircraft.cfg at a program path, taking its WriterLock for the time. Cheap
-// when there is no journal: one look for it, no lock.
+// when there is no journal: one look for it, no lock. Where another process holds the lock, its
+// writer is at work: nothing is done and nothing waited for.
 std::vector<std::string> RecoverAircraft(std::string_view configPath);
 
 // RecoverAircraft for every "ZVR_*." aircraft folder of an aircraft root (a program path ending

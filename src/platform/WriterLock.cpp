@@ -42,7 +42,9 @@ std::chrono::milliseconds WriterLockWait() { return lockWait; }
 
 void SetWriterLockWait(std::chrono::milliseconds wait) { lockWait = wait; }
 
-WriterLock::WriterLock(std::string_view filePath)
+WriterLock::WriterLock(std::string_view filePath) : WriterLock(filePath, lockWait) {}
+
+WriterLock::WriterLock(std::string_view filePath, std::chrono::milliseconds wait)
 {
     const Target target = TargetOf(filePath);
     name_ = target.name;
@@ -61,7 +63,7 @@ WriterLock::WriterLock(std::string_view filePath)
         fail(WinErrorFromErrno(errno));
 
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + lockWait;
+    const Clock::time_point deadline = Clock::now() + wait;
     std::chrono::milliseconds pause(1);
     for (;;) {
         const int locked = FileCallFails("flock") ? -1 : ::flock(fd, LOCK_EX | LOCK_NB);

@@ -20,6 +20,8 @@ public:
     // fails on a file in use. Where the folder does not exist nothing is locked: there is nothing
     // to protect, and reading the file reports what is missing. Other failures throw FileError.
     explicit WriterLock(std::string_view filePath);
+    // The same with a wait of its own (zero: fails at once where another process holds the lock).
+    WriterLock(std::string_view filePath, std::chrono::milliseconds wait);
     ~WriterLock();
     WriterLock(const WriterLock &) = delete;
     WriterLock &operator=(const WriterLock &) = delete;
