@@ -18,7 +18,7 @@ const char *const InstanceLockFileName = ".skinwell.lock";
 
 namespace {
 
-// The record's new file before its rename: ".skinwell.lock." and six characters of mkstemp.
+// The record's new file before its rename: ".skinwell.lock." and six random letters or digits.
 bool IsRecordLeftover(const std::string &name)
 {
     const std::string prefix = std::string(InstanceLockFileName) + ".";
