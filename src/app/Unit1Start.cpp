@@ -27,6 +27,11 @@ StartedProgram StartSkinwell(const FormOptions &options, const std::vector<std::
             program.handedOver = true;
             return program;
         }
+        // A Skinwell that ends stops listening just before it lets go of the folder: when it has
+        // let go meanwhile, this start is the one to run.
+        lock = std::make_unique<InstanceLock>(std::filesystem::path());
+    }
+    if (lock->GetState() == InstanceLock::State::HeldElsewhere) {
         MessageBoxDialogs boxes;
         Dialogs *dialogs = options.dialogs ? options.dialogs : &boxes;
         dialogs->ShowMessage(nullptr, ProgramToQt(ProgramTitle(ExeFileName())),

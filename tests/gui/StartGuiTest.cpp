@@ -203,6 +203,20 @@ private slots:
         QCOMPARE(handed, QList<QByteArray>{file.toUtf8()});
     }
 
+    // A Skinwell that is ending stops listening a moment before it lets go of the folder: a
+    // start in that moment, which finds the folder held and no one answering, opens its window
+    // once the folder is free instead of saying that Skinwell runs. (Here the lock alone is held,
+    // and let go a second later.)
+    void startWhileTheRunningOneEndsOpensTheWindow()
+    {
+        auto held = std::make_unique<InstanceLock>(dir_->Path() / "work");
+        QVERIFY(held->Held());
+        QTimer::singleShot(1000, [&] { held.reset(); });
+        const test::ChildRun next = RunWhileRunning({"--start"}, Folder());
+        QCOMPARE(next.exitCode, 0);
+        QCOMPARE(next.output, QString("window\n"));
+    }
+
     // A Skinwell killed while it runs leaves its lock file; the next start sees that no program
     // holds it any more and starts all the same.
     void lockLeftByACrashDoesNotBlock()
