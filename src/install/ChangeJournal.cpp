@@ -9,6 +9,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <utility>
+#include <zlib.h>
 
 #include "install/Install.h"
 #include "platform/FileError.h"
@@ -33,14 +34,12 @@ constexpr std::string_view kMagic = "skinwell change journal 1";
 // What the journal may hold: the earlier aircraft.cfg and a list of names.
 constexpr std::int64_t kJournalLimit = AircraftCfgFileLimit + (std::int64_t{64} << 20);
 
-std::uint64_t Checksum(std::string_view bytes)
+// A record's check against a torn or unwritten tail: zlib's CRC-32, which reads several bytes a
+// step (a journal holds the whole earlier aircraft.cfg, and every change writes one).
+std::uint32_t Checksum(std::string_view bytes)
 {
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    return static_cast<std::uint32_t>(
+        crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.data()), bytes.size()));
 }
 
 // One record: "<tag> <length> <checksum>\n<bytes>\n". A record cut off or damaged (a power cut
@@ -50,7 +49,7 @@ std::uint64_t Checksum(std::string_view bytes)
 std::string RecordHead(std::string_view tag, std::string_view bytes)
 {
     char head[64];
-    std::snprintf(head, sizeof head, " %zu %016llx\n", bytes.size(), static_cast<unsigned long long>(Checksum(bytes)));
+    std::snprintf(head, sizeof head, " %zu %08lx\n", bytes.size(), static_cast<unsigned long>(Checksum(bytes)));
     return std::string(tag) + head;
 }
 
@@ -77,8 +76,8 @@ std::vector<Record> ParseRecords(std::string_view data)
         const std::string line(data.substr(at, lineEnd - at));
         char tag[32];
         std::size_t length = 0;
-        unsigned long long sum = 0;
-        if (std::sscanf(line.c_str(), "%31s %zu %llx", tag, &length, &sum) != 3)
+        unsigned long sum = 0;
+        if (std::sscanf(line.c_str(), "%31s %zu %lx", tag, &length, &sum) != 3)
             break;
         const std::size_t start = lineEnd + 1;
         if (length > data.size() - start || data.size() - start - length < 1 || data[start + length] != '\n')
