@@ -411,6 +411,22 @@ as_user "$third" $(sed -n 's/^Exec=//p' <<<"$action")
 [[ "$(cat "$scratch/opened")" == "$third_work/downloads" ]] || fail "the action opened '$(cat "$scratch/opened")', not $third_work/downloads"
 [[ "$(as_user "$third" "$command" --downloads-folder)" == "$third_work/downloads" ]] || fail "skinwell --downloads-folder does not name the downloads folder"
 
+echo "== options: --help prints the usage, an unknown option is refused and starts nothing"
+for option in --help -h; do
+  usage=$(as_user "$third" timeout 20 "$command" "$option") || fail "skinwell $option ends with $?"
+  [[ "$usage" == "Usage: skinwell [FILE...]"* && "$usage" == *--downloads-folder* && "$usage" == *--open-downloads* ]] ||
+    fail "skinwell $option prints no usage: $usage"
+done
+# Each of these once went to the window as a file of that name ("Cannot open "--version"").
+for args in "--version" "-x" "--help other.zip" "--downloads-folder --open-downloads"; do
+  status=0
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  as_user "$third" timeout 20 "$command" $args >"$scratch/out" 2>"$scratch/err" || status=$?
+  [[ $status -eq 2 && ! -s "$scratch/out" ]] || fail "skinwell $args ends with $status, not 2: $(cat "$scratch/out" "$scratch/err")"
+  grep -q "^Usage: skinwell" "$scratch/err" || fail "skinwell $args writes no usage to the standard error: $(cat "$scratch/err")"
+done
+[[ $(shown_windows | grep -c ' 700 500 Skinwell$') -eq 0 ]] || fail "an option opened a window: $(shown_windows)"
+
 echo "== during a download the window answers the window manager, and its close box stops the transfer"
 # The vendor's catalogue comes from a proxy on 127.0.0.1 that drips the archive for a minute; FS9 is
 # found in this user's ~/.wine (the fixture registry), so the download button goes ahead.
