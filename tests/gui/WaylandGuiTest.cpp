@@ -98,12 +98,14 @@ private slots:
         childEnv.remove("QT_QPA_PLATFORM"); // the program chooses, as started from a desktop
         childEnv.insert("WAYLAND_DISPLAY", socket);
         childEnv.insert("DISPLAY", display);
-        // Qt's xcb plugin hands strndup buffers that are not terminated within their length (the
-        // reply of an X request), which the sanitizer build's strict string checks report; the
-        // child's own code is checked all the same.
+        // libxkbcommon-x11, which Qt's xcb plugin calls as it connects, strndup's atom names out
+        // of X replies that are not terminated within the length it gives; the sanitizer build's
+        // strict string checks then report a read past the reply, whenever a name ends a reply
+        // (not every run). The fault is the system library's, so the child runs without those
+        // checks, however the options spell them (a later option wins), and its own code is
+        // checked all the same.
         if (childEnv.contains("ASAN_OPTIONS"))
-            childEnv.insert("ASAN_OPTIONS",
-                            childEnv.value("ASAN_OPTIONS").replace("strict_string_checks=1", "strict_string_checks=0"));
+            childEnv.insert("ASAN_OPTIONS", childEnv.value("ASAN_OPTIONS") + ":strict_string_checks=0");
         child.setProcessEnvironment(childEnv);
         child.setWorkingDirectory(runtime.path());
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
