@@ -489,40 +489,40 @@ void WriteFileReplacing(std::string_view path, std::string_view bytes)
     ReplaceWithWritten(WriteFileBeside(path, bytes), path);
 }
 
-bool SyncFile(const fs::path &native)
+namespace {
+
+// Opens what is at a native path with the flags, makes one sync call on it and closes it again:
+// false, with the errno of what failed, when the open or the call fails.
+bool SyncOpened(const char *native, int flags, int (*sync)(int fd))
 {
-    const int fd = SysOpen(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = SysOpen(native, flags);
     if (fd < 0)
         return false;
-    const bool synced = SysFsync(fd) == 0;
+    const bool synced = sync(fd) == 0;
     const int err = errno;
     ::close(fd);
     errno = err;
     return synced;
 }
 
+int SysSyncfs(int fd) { return FileCallFails("syncfs", fd) ? -1 : ::syncfs(fd); }
+
+} // namespace
+
+bool SyncFile(const fs::path &native)
+{
+    return SyncOpened(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, SysFsync);
+}
+
+// A folder's empty path is the current folder.
 bool SyncFileSystemOf(const fs::path &native)
 {
-    const int fd = SysOpen(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = (FileCallFails("syncfs", fd) ? -1 : ::syncfs(fd)) == 0;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return synced;
+    return SyncOpened(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, SysSyncfs);
 }
 
 bool SyncFolder(const fs::path &native)
 {
-    const int fd = SysOpen(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = SysFsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return synced;
+    return SyncOpened(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, SysFsync);
 }
 
 void WriteNewFileSynced(const fs::path &native, std::string_view bytes)
