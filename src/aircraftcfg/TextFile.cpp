@@ -174,18 +174,11 @@ TextFileEdit::TextFileEdit(std::string path, const std::function<void()> &whileL
     TextFromBytes();
 }
 
-void TextFileEdit::Save(std::string_view text)
-{
-    // Safe while the lock is held: no other save of this file is under way.
-    RemoveSaveLeftovers(path_);
-    SaveTextFile(path_, text);
-    saved_ = true;
-    text_ = text;
-    textIsBytes_ = false;
-}
+void TextFileEdit::Save(std::string_view text) { Save(std::string(text)); }
 
 void TextFileEdit::Save(std::string &&text)
 {
+    // Safe while the lock is held: no other save of this file is under way.
     RemoveSaveLeftovers(path_);
     SaveTextFile(path_, text);
     saved_ = true;
@@ -193,7 +186,9 @@ void TextFileEdit::Save(std::string &&text)
     textIsBytes_ = false;
 }
 
-void TextFileEdit::WriteStaged(std::string_view text)
+void TextFileEdit::Stage(std::string_view text) { Stage(std::string(text)); }
+
+void TextFileEdit::Stage(std::string &&text)
 {
     if (staged_.empty()) {
         // Safe while the lock is held: no other save of this file is under way.
@@ -205,18 +200,6 @@ void TextFileEdit::WriteStaged(std::string_view text)
         staged_.clear();
     }
     staged_ = WriteFileBeside(path_, text);
-}
-
-void TextFileEdit::Stage(std::string_view text)
-{
-    WriteStaged(text);
-    text_ = text;
-    textIsBytes_ = false;
-}
-
-void TextFileEdit::Stage(std::string &&text)
-{
-    WriteStaged(text);
     text_ = std::move(text);
     textIsBytes_ = false;
 }

@@ -68,8 +68,6 @@ private:
     // The text as LoadTextFile gives it from the bytes read: a file in the program's own form is
     // its own text, so the bytes kept for Restore serve as both.
     void TextFromBytes();
-    // Stage's writing: the text beside the file, in place of a text staged before.
-    void WriteStaged(std::string_view text);
 
     std::string path_;
     WriterLock lock_;
