@@ -107,7 +107,9 @@ action=$(sed -n '/^\[Desktop Action downloads\]/,$p' "$desktop")
 
 echo "== a virtual screen with a window manager"
 exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+# -noreset: by default the server resets whenever its last client leaves, and a client that
+# connects during that moment (openbox right after the xprop that waits for the screen) is refused.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 300); do
