@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/Registry.h"
+#include "platform/RegistryFile.h"
 
 using namespace skinwell;
 

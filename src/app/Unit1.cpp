@@ -29,10 +29,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 #include <algorithm>
@@ -46,7 +44,6 @@
 #include "platform/FileOps.h"
 #include "platform/Registry.h"
 #include "platform/WinPath.h"
-#include "platform/WinePrefixes.h"
 
 namespace skinwell {
 
@@ -252,7 +249,7 @@ TForm1::TForm1(const FormOptions &options, QWidget *parent)
             }
         });
     };
-    step([&] { winePrefixes_ = options.winePrefixes.empty() ? FindWinePrefixes() : options.winePrefixes; });
+    step([&] { winePrefixes_ = options.winePrefixes.empty() ? DefaultRegistryPrefixes() : options.winePrefixes; });
     if (step([this] {
             BuildControls();
             AcceptDroppedFiles();
@@ -541,9 +538,9 @@ void TForm1::FormCreate()
 void TForm1::UseDrivesOf(const std::filesystem::path *answered)
 {
     if (answered)
-        SetDrivePrefix(*answered);
+        skinwell::UseDrivesOf(*answered);
     else
-        SetDrivePrefix(winePrefixes_.empty() ? std::filesystem::path() : winePrefixes_.front());
+        skinwell::UseDrivesOf(winePrefixes_.empty() ? std::filesystem::path() : winePrefixes_.front());
 }
 
 void TForm1::DetectAtStart()

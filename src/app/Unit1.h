@@ -69,7 +69,7 @@ struct FormOptions {
     std::string vendorUrl = SKINWELL_VENDOR_URL;  // scheme and host
     std::string catalogueBase;                    // empty: vendorUrl + "/skinwell/"
     // The Wine prefixes whose registries name the simulators, in order; empty: the user's own
-    // (FindWinePrefixes).
+    // (DefaultRegistryPrefixes). On Windows the system's registry is read whatever this holds.
     std::vector<std::filesystem::path> winePrefixes;
     Dialogs *dialogs = nullptr;                   // not owned; null: the real message boxes
 };

@@ -1,9 +1,6 @@
 #include "install/Simulator.h"
 
 #include "platform/Registry.h"
-#include "platform/WinPath.h"
-
-#include <system_error>
 
 namespace skinwell {
 
@@ -16,18 +13,6 @@ const char *const FsxUserKey = "Software\\Microsoft\\Microsoft Games\\Flight Sim
 const char *const FsxUserPathValue = "AppPath";
 
 namespace {
-
-// Whether a Windows path names a folder, its drive letter taken in the given prefix.
-bool FolderExistsIn(const std::filesystem::path &prefix, const std::string &path)
-{
-    if (path.empty())
-        return false;
-    const std::filesystem::path chosen = SetDrivePrefix(prefix);
-    std::error_code ec;
-    const bool exists = std::filesystem::is_directory(ResolvePath(path), ec);
-    SetDrivePrefix(chosen);
-    return exists;
-}
 
 std::optional<InstallPathFound> Answer(const RegistryView &registry, std::optional<RegistryString> found)
 {
@@ -44,11 +29,10 @@ std::optional<InstallPathFound> LookupFsx(const RegistryView &registry)
     // after its simulator has gone.
     for (const char *key : {FsxSteamUserKey, FsxUserKey}) {
         for (std::size_t i = 0; i < registry.Prefixes().size(); ++i) {
-            const Registry &user = registry.Of(Hive::CurrentUser, i);
-            if (!user.ValueExists(key, FsxUserPathValue))
+            if (!registry.ValueExistsIn(Hive::CurrentUser, i, key, FsxUserPathValue))
                 continue;
-            std::string path = user.ReadString(key, FsxUserPathValue).value_or("");
-            if (FolderExistsIn(registry.Prefixes()[i], path))
+            std::string path = registry.ReadStringIn(Hive::CurrentUser, i, key, FsxUserPathValue).value_or("");
+            if (registry.FolderExistsIn(i, path))
                 return InstallPathFound{std::move(path), registry.Prefixes()[i]};
         }
     }

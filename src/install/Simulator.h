@@ -22,7 +22,8 @@ extern const char *const FsxSteamUserKey; // "Software\Microsoft\Microsoft Games
 extern const char *const FsxUserKey;      // "Software\Microsoft\Microsoft Games\Flight Simulator\10.0"
 extern const char *const FsxUserPathValue; // "AppPath"
 
-// An install path and the prefix whose registry gave it (its drive letters are that prefix's).
+// An install path and the prefix whose registry gave it (on Linux a Wine prefix, whose drive
+// letters the path's are; on Windows the empty path: the system's own).
 struct InstallPathFound {
     std::string installPath;
     std::filesystem::path prefix;
@@ -34,7 +35,7 @@ struct DetectedSimulator {
     std::filesystem::path prefix;
 };
 
-// The registries of the prefixes, read for the keys above.
+// The registries of the prefixes, read for the keys above (on Windows the system's own).
 RegistryView SimulatorRegistry(std::vector<std::filesystem::path> prefixes);
 
 // Detection at start: FS9 when its key opens and holds its path value; FSX only when the FS9 key

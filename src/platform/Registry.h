@@ -1,10 +1,14 @@
 #pragma once
-// Read-only registry lookups in Wine prefixes. HKEY_LOCAL_MACHINE is a prefix's system.reg, read
-// in the view a 32-bit program sees: in a 64-bit prefix (#arch=win64) keys under Software\ are read
-// under Software\Wow6432Node\. HKEY_CURRENT_USER is its user.reg, never redirected.
+// Read-only registry lookups: open an existing key, ask for a value, read it as a string.
+// HKEY_LOCAL_MACHINE is read in the view a 32-bit program sees (on 64-bit Windows the redirected
+// view, under Software\Wow6432Node\), HKEY_CURRENT_USER as it is. Nothing is ever written.
+//
+// On Windows this is the system's own registry, opened read-only (RegistryWin.cpp). On Linux the
+// simulators live in Wine prefixes, and each prefix's system.reg and user.reg are a registry of
+// their own (RegistryFile.h): a view reads several prefixes as one (RegistryUnix.cpp).
 #include <cstddef>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +17,7 @@
 
 namespace skinwell {
 
+// A value that exists but is no string: "Invalid data type for '<valueName>'".
 class RegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -20,80 +25,61 @@ public:
 
 enum class Hive { LocalMachine, CurrentUser };
 
-// One registry file.
-class Registry {
-public:
-    // <WinePrefix()>/system.reg
-    static std::filesystem::path DefaultFile();
-
-    // Reads the file once, in pieces, never as a whole. With `keys` (paths relative to the hive,
-    // any case) only those keys are read, and whether other keys lie below them: the file's other
-    // sections are passed over unparsed, so a large file costs little more than reading it. Asking
-    // for a key not listed is a mistake of the caller and throws std::logic_error. Without keys every
-    // key is read.
-    // A missing or unreadable file, one that is not a registry file, one cut short, and one with a
-    // damaged line among the sections read give an empty registry (every key absent), never a failure.
-    explicit Registry(const std::filesystem::path &file, Hive hive = Hive::LocalMachine,
-                      std::vector<std::string> keys = {});
-    static Registry FromText(std::string_view text, Hive hive = Hive::LocalMachine,
-                             std::vector<std::string> keys = {});
-
-    // Key paths relative to the hive ("software\microsoft\..."), compared without regard to case.
-    bool KeyExists(std::string_view key) const;
-    bool ValueExists(std::string_view key, std::string_view valueName) const;
-    // A plain or expandable string as stored (escapes decoded, no expansion, up to the first NUL),
-    // Windows-1252. nullopt when the key or value is absent; another type throws RegistryError
-    // "Invalid data type for '<valueName>'".
-    std::optional<std::string> ReadString(std::string_view key, std::string_view valueName) const;
-
-private:
-    Registry(Hive hive, std::vector<std::string> keys);
-    class Reader;
-    class Parser; // the lines of the prolog and of the sections read
-    struct Value {
-        bool isString = false;
-        std::string text;
-    };
-    using Values = std::map<std::string, Value>;
-    // lower-cased key path -> (lower-cased value name -> value)
-    std::map<std::string, Values> keys_;
-    std::vector<std::string> wanted_; // lower-cased; empty: every key
-    bool win64_ = false;
-    bool redirect_ = true; // HKLM's 32-bit view
-    std::string MapKey(std::string_view key) const;
-    const Values *Find(std::string_view key) const;
-    void Clear();
-};
-
-// What a view read, and the index of the prefix it came from.
+// What a view read, and the index of the registry (the prefix) it came from.
 struct RegistryString {
     std::string text;
     std::size_t prefix = 0;
 };
 
+// The registries the program reads when it is not told which: on Linux the user's Wine prefixes
+// (FindWinePrefixes); on Windows none is named, the system's own registry is the one.
+std::vector<std::filesystem::path> DefaultRegistryPrefixes();
+
 // The registries of several prefixes read as one, in the prefixes' order: a key exists when any
-// prefix has it, and a value is read from the first prefix whose key holds that value. Each
-// prefix's file is read the first time a lookup needs it, for the keys given here.
+// prefix has it, and a value is read from the first prefix whose key holds that value. On Windows
+// the view is the system's registry alone, whatever prefixes are given: it has one prefix, the
+// empty path. Key paths are relative to the hive ("software\microsoft\..."), compared without
+// regard to case; strings are program strings (the ANSI code page, Windows-1252).
 class RegistryView {
 public:
     struct Keys {
-        std::vector<std::string> machine; // read from system.reg
-        std::vector<std::string> user;    // read from user.reg
+        std::vector<std::string> machine; // the keys looked up under HKEY_LOCAL_MACHINE
+        std::vector<std::string> user;    // and under HKEY_CURRENT_USER
     };
+    // Linux: each prefix's file is read the first time a lookup needs it, for the keys given here
+    // (asking for another key is a mistake of the caller). Windows: a key is opened when it is
+    // looked up, and closed again.
     RegistryView(std::vector<std::filesystem::path> prefixes, Keys keys);
+    ~RegistryView();
+    RegistryView(RegistryView &&) noexcept;
+    RegistryView &operator=(RegistryView &&) noexcept;
 
-    const std::vector<std::filesystem::path> &Prefixes() const { return prefixes_; }
-    // One prefix's own registry for the hive.
-    const Registry &Of(Hive hive, std::size_t prefix) const;
+    const std::vector<std::filesystem::path> &Prefixes() const;
 
+    // A key that does not exist or cannot be opened for any reason counts as absent.
     bool KeyExists(Hive hive, std::string_view key) const;
-    // As Registry::ReadString, from the first prefix whose key holds the value.
+    // A plain or expandable string as stored (no expansion, up to the first NUL; no data reads as
+    // the empty string), from the first prefix whose key holds the value. nullopt when no key
+    // holds it; another type throws RegistryError.
     std::optional<RegistryString> ReadString(Hive hive, std::string_view key, std::string_view valueName) const;
 
+    // The same in one prefix's registry alone.
+    bool ValueExistsIn(Hive hive, std::size_t prefix, std::string_view key, std::string_view valueName) const;
+    std::optional<std::string> ReadStringIn(Hive hive, std::size_t prefix, std::string_view key,
+                                            std::string_view valueName) const;
+
+    // Whether a Windows path that a prefix's registry gave names a folder of that system: on
+    // Linux with the drive letters of that prefix, on Windows the system's own path.
+    bool FolderExistsIn(std::size_t prefix, const std::string &path) const;
+
 private:
-    std::vector<std::filesystem::path> prefixes_;
-    Keys keys_;
-    mutable std::vector<std::optional<Registry>> machine_, user_;
+    struct Data;
+    std::unique_ptr<Data> data_;
 };
+
+// From now on the drive letters of program paths name the drives of the system whose registry
+// gave a path: on Linux those of that Wine prefix (the empty path: none), on Windows the
+// system's own, so nothing changes there.
+void UseDrivesOf(const std::filesystem::path &prefix);
 
 } // namespace skinwell

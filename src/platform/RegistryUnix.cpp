@@ -1,7 +1,9 @@
-#include "platform/Registry.h"
+#include "platform/RegistryFile.h"
+
+#include "platform/WinPath.h"
+#include "platform/WinePrefixes.h"
 
 #include "platform/Cp1252.h"
-#include "platform/WinPath.h"
 
 #include <algorithm>
 #include <bit>
@@ -806,25 +808,43 @@ std::optional<std::string> Registry::ReadString(std::string_view key, std::strin
     return value->second.text;
 }
 
-RegistryView::RegistryView(std::vector<std::filesystem::path> prefixes, Keys keys)
-    : prefixes_(std::move(prefixes)), keys_(std::move(keys)), machine_(prefixes_.size()), user_(prefixes_.size())
+std::vector<std::filesystem::path> DefaultRegistryPrefixes() { return FindWinePrefixes(); }
+
+struct RegistryView::Data {
+    std::vector<std::filesystem::path> prefixes;
+    Keys keys;
+    std::vector<std::optional<Registry>> machine, user;
+
+    // One prefix's own registry for the hive, read the first time it is asked for.
+    const Registry &Of(Hive hive, std::size_t prefix)
+    {
+        const bool isMachine = hive == Hive::LocalMachine;
+        std::optional<Registry> &registry = (isMachine ? machine : user).at(prefix);
+        if (!registry)
+            registry.emplace(prefixes[prefix] / (isMachine ? "system.reg" : "user.reg"), hive,
+                             isMachine ? keys.machine : keys.user);
+        return *registry;
+    }
+};
+
+RegistryView::RegistryView(std::vector<std::filesystem::path> prefixes, Keys keys) : data_(std::make_unique<Data>())
 {
+    data_->prefixes = std::move(prefixes);
+    data_->keys = std::move(keys);
+    data_->machine.resize(data_->prefixes.size());
+    data_->user.resize(data_->prefixes.size());
 }
 
-const Registry &RegistryView::Of(Hive hive, std::size_t prefix) const
-{
-    const bool machine = hive == Hive::LocalMachine;
-    std::optional<Registry> &registry = (machine ? machine_ : user_).at(prefix);
-    if (!registry)
-        registry.emplace(prefixes_[prefix] / (machine ? "system.reg" : "user.reg"), hive,
-                         machine ? keys_.machine : keys_.user);
-    return *registry;
-}
+RegistryView::~RegistryView() = default;
+RegistryView::RegistryView(RegistryView &&) noexcept = default;
+RegistryView &RegistryView::operator=(RegistryView &&) noexcept = default;
+
+const std::vector<std::filesystem::path> &RegistryView::Prefixes() const { return data_->prefixes; }
 
 bool RegistryView::KeyExists(Hive hive, std::string_view key) const
 {
-    for (std::size_t i = 0; i < prefixes_.size(); ++i)
-        if (Of(hive, i).KeyExists(key))
+    for (std::size_t i = 0; i < data_->prefixes.size(); ++i)
+        if (data_->Of(hive, i).KeyExists(key))
             return true;
     return false;
 }
@@ -832,12 +852,37 @@ bool RegistryView::KeyExists(Hive hive, std::string_view key) const
 std::optional<RegistryString> RegistryView::ReadString(Hive hive, std::string_view key,
                                                        std::string_view valueName) const
 {
-    for (std::size_t i = 0; i < prefixes_.size(); ++i) {
-        const Registry &registry = Of(hive, i);
+    for (std::size_t i = 0; i < data_->prefixes.size(); ++i) {
+        const Registry &registry = data_->Of(hive, i);
         if (registry.ValueExists(key, valueName))
             return RegistryString{registry.ReadString(key, valueName).value_or(""), i};
     }
     return std::nullopt;
 }
+
+bool RegistryView::ValueExistsIn(Hive hive, std::size_t prefix, std::string_view key,
+                                 std::string_view valueName) const
+{
+    return data_->Of(hive, prefix).ValueExists(key, valueName);
+}
+
+std::optional<std::string> RegistryView::ReadStringIn(Hive hive, std::size_t prefix, std::string_view key,
+                                                      std::string_view valueName) const
+{
+    return data_->Of(hive, prefix).ReadString(key, valueName);
+}
+
+bool RegistryView::FolderExistsIn(std::size_t prefix, const std::string &path) const
+{
+    if (path.empty())
+        return false;
+    const std::filesystem::path chosen = SetDrivePrefix(data_->prefixes.at(prefix));
+    std::error_code ec;
+    const bool exists = std::filesystem::is_directory(ResolvePath(path), ec);
+    SetDrivePrefix(chosen);
+    return exists;
+}
+
+void UseDrivesOf(const std::filesystem::path &prefix) { SetDrivePrefix(prefix); }
 
 } // namespace skinwell
