@@ -44,41 +44,42 @@ bool WriteAll(int fd, const std::string &bytes)
 InstanceLock::InstanceLock(const std::filesystem::path &folder) : folder_(folder.empty() ? "." : folder)
 {
     // O_DIRECTORY: only a folder is locked; O_NONBLOCK: nothing in the folder's place can block.
-    fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0)
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return;
     struct stat info {};
-    if (::fstat(fd_, &info) == 0) {
+    if (::fstat(fd, &info) == 0) {
         device_ = info.st_dev;
         inode_ = info.st_ino;
     }
     for (;;) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             break;
         if (errno == EINTR)
             continue;
         state_ = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
-        ::close(fd_);
-        fd_ = -1;
+        ::close(fd);
         return;
     }
+    handle_ = fd;
     state_ = State::Held;
     WriteRecord();
 }
 
 void InstanceLock::WriteRecord()
 {
+    const int folderFd = static_cast<int>(handle_);
     // Everything is done relative to the folder's descriptor, so the record stays in the folder
     // that is locked whatever happens to the working folder's path meanwhile.
     // New files of the record that a killed start left behind: only the holder writes them, so
     // while the lock is held every one of them is a leftover.
-    if (const int listFd = ::dup(fd_); listFd >= 0) {
+    if (const int listFd = ::dup(folderFd); listFd >= 0) {
         if (DIR *dir = ::fdopendir(listFd)) {
             while (const dirent *entry = ::readdir(dir)) {
                 struct stat info {};
                 if (IsRecordLeftover(entry->d_name) &&
-                    ::fstatat(fd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-                    ::unlinkat(fd_, entry->d_name, 0);
+                    ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+                    ::unlinkat(folderFd, entry->d_name, 0);
             }
             ::closedir(dir);
         } else {
@@ -93,7 +94,7 @@ void InstanceLock::WriteRecord()
         partial = std::string(InstanceLockFileName) + ".";
         for (int i = 0; i < 6; ++i)
             partial += letters[random() % (sizeof letters - 1)];
-        fd = ::openat(fd_, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::openat(folderFd, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return; // a folder the program may not write in keeps no record; the lock holds all the same
     }
@@ -103,20 +104,21 @@ void InstanceLock::WriteRecord()
     const bool closed = ::close(fd) == 0;
     // rename replaces whatever has the name, a link as the link itself: nothing is followed. A
     // folder of that name cannot be replaced; then there is no record.
-    if (written && closed && ::renameat(fd_, partial.c_str(), fd_, InstanceLockFileName) == 0)
+    if (written && closed && ::renameat(folderFd, partial.c_str(), folderFd, InstanceLockFileName) == 0)
         recordWritten_ = true;
     else
-        ::unlinkat(fd_, partial.c_str(), 0);
+        ::unlinkat(folderFd, partial.c_str(), 0);
 }
 
 InstanceLock::~InstanceLock()
 {
-    if (fd_ < 0)
+    if (handle_ < 0)
         return;
+    const int folderFd = static_cast<int>(handle_);
     // Removed while the lock is still held, so the name is never a newer holder's record.
     if (recordWritten_)
-        ::unlinkat(fd_, InstanceLockFileName, 0);
-    ::close(fd_);
+        ::unlinkat(folderFd, InstanceLockFileName, 0);
+    ::close(folderFd);
 }
 
 } // namespace skinwell

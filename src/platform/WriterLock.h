@@ -1,14 +1,20 @@
 #pragma once
-// One writer at a time for a file such as aircraft.cfg: an exclusive advisory lock (flock(2)) on
-// the folder that holds the file. The folder is locked rather than the file because a save
+// One writer at a time for a file such as aircraft.cfg. On Linux an exclusive advisory lock
+// (flock(2)) on the folder that holds the file. The folder is locked rather than the file because a save
 // replaces the file by a new one (another inode) while the folder stays the same, so every writer
 // that reads after taking the lock reads the last saved text. A script takes the same lock with
 // util-linux's `flock <folder> <command>`. The lock lives in the kernel alone: it changes nothing
 // on disk and ends with the process that holds it, however that ends.
+//
+// On Windows, where a folder takes no byte-range lock, the lock is a named mutex of the session,
+// named after the folder's identity (its volume's serial number and file index) and the file's
+// name in lower case: it changes nothing on disk either, and the system lets go of it when the
+// process ends. A mutex belongs to the thread that took it, so a lock is released on the thread
+// that took it (each holder keeps it in one scope).
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace skinwell {
 
@@ -26,16 +32,17 @@ public:
     WriterLock(const WriterLock &) = delete;
     WriterLock &operator=(const WriterLock &) = delete;
 
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return handle_ != -1; }
     // Whether a program path names the same file as the one this lock was taken for: the same
     // folder (whatever the spelling or link that leads there) and the same name in it.
     bool Covers(std::string_view filePath) const;
     void Release();
 
 private:
-    int fd_ = -1;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    // The folder's descriptor (Linux) or the mutex's handle (Windows); -1: none.
+    std::intptr_t handle_ = -1;
+    std::uint64_t device_ = 0; // the folder's identity, as InstanceLock gives it
+    std::uint64_t inode_ = 0;
     std::string name_; // the native name of the file in the folder
 };
 

@@ -80,7 +80,7 @@ WriterLock::WriterLock(std::string_view filePath, std::chrono::milliseconds wait
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    fd_ = fd;
+    handle_ = fd;
     device_ = st.st_dev;
     inode_ = st.st_ino;
 }
@@ -89,9 +89,9 @@ WriterLock::~WriterLock() { Release(); }
 
 void WriterLock::Release()
 {
-    if (fd_ >= 0)
-        ::close(fd_); // closing the last descriptor of the lock releases it
-    fd_ = -1;
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_)); // closing the last descriptor of the lock releases it
+    handle_ = -1;
 }
 
 bool WriterLock::Covers(std::string_view filePath) const
