@@ -1,10 +1,8 @@
 #include "catalogue/Http.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -12,6 +10,7 @@
 
 #include "platform/FileError.h"
 #include "platform/FileOps.h"
+#include "platform/SharedLibrary.h"
 
 namespace skinwell {
 
@@ -48,7 +47,7 @@ struct CurlLibrary {
 
 template <typename Fn> bool Resolve(void *library, const char *name, Fn &fn, std::string &error)
 {
-    fn = reinterpret_cast<Fn>(dlsym(library, name));
+    fn = reinterpret_cast<Fn>(SharedLibraryFunction(library, name));
     if (!fn && error.empty())
         error = std::string("libcurl has no ") + name;
     return fn != nullptr;
@@ -59,12 +58,9 @@ const CurlLibrary &Curl()
 {
     static const CurlLibrary curl = [] {
         CurlLibrary c;
-        void *library = dlopen(SKINWELL_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char *why = dlerror();
-            c.error = why ? why : "cannot load " SKINWELL_CURL_LIBRARY;
+        void *library = LoadSharedLibrary(SKINWELL_CURL_LIBRARY, c.error);
+        if (!library)
             return c;
-        }
         bool ok = Resolve(library, "curl_global_init", c.globalInit, c.error);
         ok = Resolve(library, "curl_easy_init", c.easyInit, c.error) && ok;
         ok = Resolve(library, "curl_easy_cleanup", c.easyCleanup, c.error) && ok;
@@ -264,10 +260,14 @@ std::string TransportReason(CURLcode rc, const Transfer &t, const HttpSettings &
     case CURLE_COULDNT_CONNECT: {
         long osError = 0;
         Curl().easyGetinfo(t.curl, CURLINFO_OS_ERRNO, &osError);
-        if (osError == ECONNREFUSED)
+        switch (ConnectErrorOf(osError)) {
+        case ConnectError::Refused:
             return "the server refused the connection";
-        if (osError == ENETUNREACH || osError == EHOSTUNREACH)
+        case ConnectError::Unreachable:
             return "the server cannot be reached from this computer (no connection)";
+        case ConnectError::Other:
+            break;
+        }
         return "no connection to the server could be made";
     }
     case CURLE_OPERATION_TIMEDOUT: // the connect time-out: the others are the transfer loop's
