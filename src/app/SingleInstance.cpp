@@ -2,14 +2,10 @@
 
 #include <QDataStream>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace skinwell {
 
@@ -22,41 +18,11 @@ constexpr int AnswerWait = 15000;
 // A Skinwell takes its folder's lock a moment before it listens: a second start that finds no one
 // listening tries again for this long before it gives up.
 constexpr int ListenWait = 3000;
-// sun_path holds 108 bytes with the closing zero.
-constexpr int MaxSocketPath = 107;
-
-// The socket's name, and whether it lies in the abstract namespace.
-QString SocketName(dev_t device, ino_t inode, bool &abstract)
-{
-    const QString name = QString("skinwell-%1-%2-%3")
-                             .arg(::getuid())
-                             .arg(static_cast<qulonglong>(device), 0, 16)
-                             .arg(static_cast<qulonglong>(inode), 0, 16);
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && QFileInfo(QString::fromLocal8Bit(runtime)).isDir()) {
-        const QByteArray path = runtime + "/" + name.toLatin1();
-        if (path.size() <= MaxSocketPath) {
-            abstract = false;
-            return QString::fromLocal8Bit(path);
-        }
-    }
-    abstract = true;
-    return name;
-}
-
-// Whether the process at the other end runs as this user.
-bool SameUser(const QLocalSocket *socket)
-{
-    ucred peer {};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-           peer.uid == ::getuid();
-}
 
 } // namespace
 
-InstanceServer::InstanceServer(dev_t device, ino_t inode, QObject *parent)
-    : QObject(parent), name_(SocketName(device, inode, abstract_)), server_(std::make_unique<QLocalServer>())
+InstanceServer::InstanceServer(std::uint64_t device, std::uint64_t inode, QObject *parent)
+    : QObject(parent), name_(InstanceSocketName(device, inode, abstract_)), server_(std::make_unique<QLocalServer>())
 {
     connect(server_.get(), &QLocalServer::newConnection, this, &InstanceServer::Accept);
 }
@@ -91,7 +57,7 @@ void InstanceServer::Accept()
 {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!SameUser(socket)) {
+        if (!ConnectedBySameUser(socket)) {
             socket->abort();
             continue;
         }
@@ -124,10 +90,10 @@ void InstanceServer::Read(QLocalSocket *socket)
     socket->disconnectFromServer();
 }
 
-bool HandToRunningInstance(dev_t device, ino_t inode, const StartRequest &request)
+bool HandToRunningInstance(std::uint64_t device, std::uint64_t inode, const StartRequest &request)
 {
     bool abstract = false;
-    const QString name = SocketName(device, inode, abstract);
+    const QString name = InstanceSocketName(device, inode, abstract);
     QLocalSocket socket;
     if (abstract)
         socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
@@ -143,6 +109,7 @@ bool HandToRunningInstance(dev_t device, ino_t inode, const StartRequest &reques
             return false;
         QThread::msleep(50);
     }
+    ReachedRunningInstance(&socket);
     QByteArray message;
     {
         QDataStream out(&message, QIODevice::WriteOnly);

@@ -4,17 +4,19 @@
 // comes to the front, and the second start ends.
 //
 // The running program listens on a local socket named after its working folder's identity
-// (device and inode, so every path to the folder meets the same one): in $XDG_RUNTIME_DIR when
-// that is set (a folder only the user can enter), else in the abstract namespace, where the
-// connecting process is checked to be the user's own.
+// (InstanceLock's, so every path to the folder meets the same one). On Linux it lies in
+// $XDG_RUNTIME_DIR when that is set (a folder only the user can enter), else in the abstract
+// namespace, where the connecting process is checked to be the user's own. On Windows it is a
+// named pipe that only the user may open; the second start lets the running program's window come
+// to the front (AllowSetForegroundWindow) before it hands over.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <sys/types.h>
 #include <vector>
 
 class QLocalServer;
@@ -31,7 +33,7 @@ struct StartRequest {
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
-    InstanceServer(dev_t device, ino_t inode, QObject *parent = nullptr);
+    InstanceServer(std::uint64_t device, std::uint64_t inode, QObject *parent = nullptr);
     ~InstanceServer() override;
     // Listens; the caller holds the folder's lock, so a socket left by a crash is removed first.
     bool Listen();
@@ -53,6 +55,14 @@ private:
 
 // Hands the request to the Skinwell that runs in the folder; true once it has taken it (its
 // window came to the front), false when none answers within a few seconds.
-bool HandToRunningInstance(dev_t device, ino_t inode, const StartRequest &request);
+bool HandToRunningInstance(std::uint64_t device, std::uint64_t inode, const StartRequest &request);
+
+// What differs by system (SingleInstanceUnix.cpp, SingleInstanceWin.cpp).
+// The socket's name for the folder, and whether it lies in Linux's abstract namespace.
+QString InstanceSocketName(std::uint64_t device, std::uint64_t inode, bool &abstract);
+// Whether the process at the other end of an accepted connection runs as this user.
+bool ConnectedBySameUser(const QLocalSocket *socket);
+// Called once the second start has reached the running program, before it hands over.
+void ReachedRunningInstance(const QLocalSocket *socket);
 
 } // namespace skinwell
