@@ -364,7 +364,9 @@ void TForm1::BuildControls()
                 "QCheckBox { color: %1; background: %3; spacing: 6px; }"
                 "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid %1; background: %3; }"
                 "QCheckBox::indicator:checked { image: url(:/art/tick.png); }"
-                "QLineEdit { border: 1px solid %1; background: %2; color: %1; padding: 0px 2px; }")
+                // The path field's text colours come from its palette: a sheet's colour would make
+                // its placeholder that colour half transparent, too faint to read.
+                "QLineEdit { border: 1px solid %1; background: %2; padding: 0px 2px; }")
             .arg(Olive.name(), windowColourName, PanelFace.name());
     auto combo = [&](QWidget *parentWidget, const char *name, int left, int top, int width, int height,
                      QLabel *buddy) {
@@ -425,6 +427,18 @@ void TForm1::BuildControls()
     e1 = new QLineEdit(p4);
     place(e1, "e1", 137, 240, 400, 25);
     e1->setFont(PanelFont(15, false));
+    // While no simulator was found (or the user emptied the field) it says what to type. Its
+    // grey is as readable on the field as the olive text on the panels.
+    e1->setPlaceholderText("No FS9 or FSX found: type the simulator's folder");
+    {
+        QColor grey(0x80, 0x80, 0x80);
+        while (grey.red() > 0 && ContrastRatio(grey, windowColour) < ContrastRatio(Olive, PanelFace))
+            grey = QColor(grey.red() - 1, grey.green() - 1, grey.blue() - 1);
+        QPalette palette = e1->palette();
+        palette.setColor(QPalette::Text, Olive);
+        palette.setColor(QPalette::PlaceholderText, grey);
+        e1->setPalette(palette);
+    }
     Label3->setBuddy(e1);
     BitBtn3 = button(p4, "BitBtn3", 464, 268, 145, 53, "install.png", 3, "INSTALL");
 

@@ -303,6 +303,38 @@ private slots:
         dir_.reset();
     }
 
+    // With no simulator found the path field is empty and says in grey what to type: as readable
+    // on the field as olive on the panels, under a dark desktop too, and whole in the field.
+    void emptyPathSaysWhatToType_data()
+    {
+        QTest::addColumn<int>("scheme");
+        QTest::newRow("default") << int(Scheme::Default);
+        QTest::newRow("qt6ct darker") << int(Scheme::Qt6ctDarker);
+        QTest::newRow("Adwaita dark") << int(Scheme::AdwaitaDark);
+    }
+    void emptyPathSaysWhatToType()
+    {
+        QFETCH(int, scheme);
+        UseScheme(Scheme(scheme));
+        auto form = MakeForm();
+        QVERIFY(form);
+        QCOMPARE(form->cb2->currentText(), QString("None"));
+        QCOMPARE(form->e1->text(), QString());
+        const QString hint = form->e1->placeholderText();
+        QCOMPARE(hint, QString("No FS9 or FSX found: type the simulator's folder"));
+        const QImage with = form->e1->grab().toImage();
+        form->e1->setPlaceholderText(QString());
+        const QImage without = form->e1->grab().toImage();
+        form->e1->setPlaceholderText(hint);
+        const Ink ink = InkOf(with, without, with.rect());
+        QVERIFY2(!ink.box.isNull(), "no placeholder seen");
+        QVERIFY2(ink.contrast >= LeastContrast - 0.005,
+                 qPrintable(QString("contrast %1:1 of %2").arg(ink.contrast, 0, 'f', 2).arg(ink.colour.name())));
+        QVERIFY2(ink.box.right() < with.width() - 2, "the placeholder is cut at the field's end");
+        // Grey, not the olive of a path that was typed.
+        QVERIFY2(std::abs(ink.colour.red() - ink.colour.blue()) < 24, qPrintable(ink.colour.name()));
+    }
+
     void textsReadableAndWhole_data()
     {
         QTest::addColumn<int>("scheme");
