@@ -1,6 +1,7 @@
 // The program's start: one Skinwell per working folder, then the main window.
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
+#include "catalogue/DeleteTree.h"
 #include "platform/ErrorText.h"
 #include "platform/InstanceLock.h"
 #include "platform/WinPath.h"
@@ -44,6 +45,10 @@ StartedProgram StartSkinwell(const FormOptions &options, const std::vector<std::
         if (!program.instanceServer->Listen())
             program.instanceServer.reset(); // a second start then says that this one runs
         program.workingFolderLock = std::move(lock);
+        // What a download or an unpack cut short by a kill left in temp (a partial archive can
+        // be hundreds of MB). Only the holder of the folder may: another Skinwell's download
+        // would lose its archive.
+        DeleteDirectoryTree("temp", true, false, false);
     }
     // Else a folder the program may not lock: nothing can be downloaded into its temp either, so
     // there is nothing to share.

@@ -175,14 +175,40 @@ private slots:
     }
 
     // A Skinwell that holds the folder but does not answer (here: its lock alone): the second
-    // start says that Skinwell runs in the folder, and opens no window.
+    // start says that Skinwell runs in the folder, and opens no window. It leaves temp alone:
+    // the download there is the other one's.
     void unansweredSecondStartSaysSo()
     {
+        dir_->Write("work/temp/pack.zip", "PK\x03\x04 the other one's download");
         InstanceLock held(dir_->Path() / "work");
         QVERIFY(held.Held());
         const test::ChildRun second = test::RunSelf({"--start"}, Folder());
         QCOMPARE(second.exitCode, 0);
         QCOMPARE(second.output, "message: Skinwell is already running in " + Folder() + ".\n");
+        QVERIFY(fs::is_regular_file(dir_->Path() / "work/temp/pack.zip"));
+    }
+
+    // A download or unpack cut short by a kill leaves its archive and packages in temp: the next
+    // start that holds the folder empties it (read-only files too) and keeps the folder; a link
+    // there goes, not what it leads to.
+    void startEmptiesWhatAKilledDownloadLeftInTemp()
+    {
+        dir_->Write("work/temp/pack.zip", std::string(100000, 'x'));
+        dir_->Write("work/temp/Skylark_A/installerinfo.txt", "[fltsim.xx]\r\n");
+        dir_->Write("work/temp/Skylark_A/texture.A/a.bmp", "BM");
+        fs::permissions(dir_->Path() / "work/temp/Skylark_A/texture.A/a.bmp", fs::perms::owner_read);
+        dir_->Write("kept/keep.txt", "mine");
+        fs::create_directory_symlink(dir_->Path() / "kept", dir_->Path() / "work/temp/link");
+        dir_->Write("work/images/preview.jpg", "JFIF");
+        test::RecordingDialogs dialogs;
+        test::WorkingDirGuard cwd(dir_->Path() / "work");
+        StartedProgram program = StartSkinwell(Options(&dialogs));
+        QVERIFY(program.form);
+        QVERIFY(fs::is_directory(dir_->Path() / "work/temp"));
+        QVERIFY(fs::is_empty(dir_->Path() / "work/temp"));
+        QVERIFY(fs::is_regular_file(dir_->Path() / "kept/keep.txt"));
+        QVERIFY(fs::is_regular_file(dir_->Path() / "work/images/preview.jpg"));
+        QVERIFY(dialogs.boxes.isEmpty());
     }
 
     // A first start takes the folder's lock a moment before it listens for second starts: a
