@@ -368,6 +368,8 @@ private slots:
             keep(form->sl1);
             keep(form->m1, "Information:");
             keep(form->e1, "D:\\Games\\FS9 gjpqy");
+            // The shot without the texts would show the empty field's placeholder (checked on its own).
+            form->e1->setPlaceholderText(QString());
         } else if (panel == "p1") {
             for (QWidget *label : {form->Label4, form->Label5})
                 keep(label);
