@@ -1,11 +1,13 @@
 // Draws the window's artwork into a folder: the backdrop, the vendor's logo, the title, the button
 // faces, the combo arrow, the check box tick, the default livery picture and the program's icons.
 // Run at build time on the offscreen platform: SkinwellArt <output folder> [icon size ...]
-// (icon-<size>.png for each size given). The pictures the window shows are drawn for the device
+// (icon-<size>.png for each size given) and Skinwell.ico, the Windows program's icon. The pictures the window shows are drawn for the device
 // pixel ratios of the screens too: name@1.5x and name@2x beside each, drawn by the same strokes
 // on a finer canvas, so that they are as sharp as the text on a high-resolution screen; at ratio
 // 1 they are drawn exactly as they always were.
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -470,6 +472,47 @@ QImage Icon(int size)
     return image;
 }
 
+// A Windows icon file of the emblem at 16, 32, 48 and 256 pixels: the small ones as 32-bit
+// bitmaps (alpha, with the AND mask that readers older than PNG icons need), the large one as a
+// PNG, as Windows' own icons keep it.
+QByteArray IconFile()
+{
+    const int sizes[] = {16, 32, 48, 256};
+    QByteArray header, images;
+    auto put16 = [](QByteArray &out, int value) { out.append(char(value & 0xFF)).append(char(value >> 8 & 0xFF)); };
+    auto put32 = [&](QByteArray &out, quint32 value) { put16(out, int(value & 0xFFFF)), put16(out, int(value >> 16)); };
+    put16(header, 0), put16(header, 1), put16(header, int(std::size(sizes)));
+    const int imagesStart = 6 + 16 * int(std::size(sizes));
+    for (int size : sizes) {
+        const QImage icon = Icon(size).convertToFormat(QImage::Format_ARGB32);
+        QByteArray data;
+        if (size >= 256) {
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            icon.save(&buffer, "PNG");
+        } else {
+            const int maskStride = (size + 31) / 32 * 4;
+            put32(data, 40), put32(data, quint32(size)), put32(data, quint32(2 * size)); // colour and mask rows
+            put16(data, 1), put16(data, 32), put32(data, 0), put32(data, quint32(size * size * 4 + size * maskStride));
+            put32(data, 0), put32(data, 0), put32(data, 0), put32(data, 0);
+            for (int y = size - 1; y >= 0; --y) // bottom-up, BGRA as ARGB32 is in memory on x86
+                data.append(reinterpret_cast<const char *>(icon.constScanLine(y)), size * 4);
+            for (int y = size - 1; y >= 0; --y) {
+                QByteArray row(maskStride, '\0');
+                for (int x = 0; x < size; ++x)
+                    if (qAlpha(icon.pixel(x, y)) == 0)
+                        row[x / 8] = char(row[x / 8] | 0x80 >> x % 8);
+                data.append(row);
+            }
+        }
+        header.append(char(size & 0xFF)).append(char(size & 0xFF)).append('\0').append('\0'); // 256 is written 0
+        put16(header, 1), put16(header, 32), put32(header, quint32(data.size()));
+        put32(header, quint32(imagesStart + images.size()));
+        images.append(data);
+    }
+    return header + images;
+}
+
 bool Save(const QImage &image, const QDir &dir, const QString &name, const char *format, int quality = -1)
 {
     QString path = dir.filePath(name);
@@ -526,5 +569,11 @@ int main(int argc, char *argv[])
     ok = ok && Save(Thumbnail(), dir, "thumbnail.jpg", "JPEG", 92);
     for (int size : iconSizes)
         ok = ok && Save(Icon(size), dir, QString("icon-%1.png").arg(size), "PNG");
+    QFile ico(dir.filePath("Skinwell.ico"));
+    const QByteArray icoBytes = IconFile();
+    if (!ico.open(QIODevice::WriteOnly) || ico.write(icoBytes) != icoBytes.size() || !ico.flush()) {
+        std::fprintf(stderr, "SkinwellArt: cannot write %s\n", qPrintable(ico.fileName()));
+        ok = false;
+    }
     return ok ? 0 : 1;
 }
