@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -196,7 +195,7 @@ void TextFileEdit::Stage(std::string &&text)
     } else {
         // The text staged before is replaced; left beside the file, it would be a leftover.
         if (!RemoveCreated(staged_))
-            throw FileError(WinErrorFromErrno(errno));
+            throw FileError(LastFileError());
         staged_.clear();
     }
     staged_ = WriteFileBeside(path_, text);
@@ -208,7 +207,7 @@ void TextFileEdit::Publish()
 {
     if (staged_.empty())
         return;
-    const std::string written = std::move(staged_);
+    const std::filesystem::path written = std::move(staged_);
     staged_.clear();
     ReplaceWithWritten(written, path_);
     saved_ = true;
@@ -218,7 +217,7 @@ void TextFileEdit::Restore()
 {
     if (!staged_.empty()) {
         if (!RemoveCreated(staged_))
-            throw FileError(WinErrorFromErrno(errno));
+            throw FileError(LastFileError());
         staged_.clear();
         TextFromBytes();
     }

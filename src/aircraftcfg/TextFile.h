@@ -74,7 +74,7 @@ private:
     std::string bytes_;  // as read
     std::string text_;   // unused while the bytes are the text (textIsBytes_)
     bool textIsBytes_ = false;
-    std::string staged_; // the native path of the staged new file; empty when none
+    std::filesystem::path staged_; // the native path of the staged new file; empty when none
     bool saved_ = false;
 };
 

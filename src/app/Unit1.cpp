@@ -30,7 +30,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 #include <algorithm>
@@ -41,6 +40,7 @@
 #include "install/ChangeJournal.h"
 #include "platform/Cp1252.h"
 #include "platform/ErrorText.h"
+#include "platform/FileInfo.h"
 #include "platform/FileOps.h"
 #include "platform/Registry.h"
 #include "platform/WinPath.h"
@@ -210,10 +210,7 @@ QByteArray ReadPictureFile(const std::string &path)
         throw std::runtime_error("Cannot open file \"" + NativeToProgram(full.lexically_normal()) + "\". " +
                                  std::strerror(err));
     };
-    struct stat info {};
-    if (::stat(native.c_str(), &info) != 0)
-        fail(errno);
-    if (S_ISDIR(info.st_mode))
+    if (PathInfo(native).kind == FileKind::Folder)
         fail(EISDIR);
     try {
         const std::string bytes = ReadRegularFile(native, PictureFileLimit);
@@ -221,7 +218,8 @@ QByteArray ReadPictureFile(const std::string &path)
     } catch (const UnreadableFileError &e) {
         throw std::runtime_error(e.what());
     } catch (const FileError &e) {
-        fail(e.Code() == ErrorAccessDenied ? EACCES : e.Code() == ErrorFileNotFound ? ENOENT : EIO);
+        const int code = e.Code();
+        fail(code == ErrorAccessDenied ? EACCES : code == ErrorFileNotFound || code == ErrorPathNotFound ? ENOENT : EIO);
     }
     return {};
 }

@@ -10,7 +10,6 @@
 #include "platform/FileOps.h"
 #include "platform/WinPath.h"
 
-#include <cerrno>
 
 namespace skinwell {
 
@@ -70,8 +69,8 @@ void TForm1::PreviewStep(const std::string &previewAddress)
             const HttpSettings settings = ProgramHttpSettings(Fetches());
             Busy([&] { HttpDownload(previewAddress, out, {}, settings); });
             out.Close();
-            if (::rename(ResolvePath(part).c_str(), ResolvePath(file).c_str()) != 0)
-                throw FileError(WinErrorFromErrno(errno));
+            if (!RenameReplacing(part, file))
+                throw FileError(LastFileError());
             // A preview that did not arrive, or that the picture reader rejects, gives way to the
             // default picture.
             if (FileSize(file) > 0) {

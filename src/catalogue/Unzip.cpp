@@ -9,13 +9,12 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/Cp1252.h"
 #include "platform/FileError.h"
+#include "platform/FileInfo.h"
 #include "platform/FileOps.h"
 #include "platform/FolderIndex.h"
 #include "platform/WinPath.h"
@@ -48,11 +47,14 @@ EntryKind KindOf(zip_t *za, zip_uint64_t index, const std::string &name)
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0)
         return kind;
-    mode_t mode = static_cast<mode_t>(attributes >> 16);
+    // A Unix entry's upper half is its mode, in the octal bits every Unix zip tool writes: the
+    // kind of file (link 0120000, folder 0040000) and the owner's write bit 0200.
+    constexpr std::uint32_t kindBits = 0170000, linkKind = 0120000, folderKind = 0040000, ownerWrite = 0200;
+    const std::uint32_t mode = attributes >> 16;
     if (opsys == ZIP_OPSYS_UNIX && mode != 0) {
-        kind.link = S_ISLNK(mode);
-        kind.folder = kind.folder || S_ISDIR(mode);
-        kind.readOnly = (mode & S_IWUSR) == 0;
+        kind.link = (mode & kindBits) == linkKind;
+        kind.folder = kind.folder || (mode & kindBits) == folderKind;
+        kind.readOnly = (mode & ownerWrite) == 0;
     } else {
         // The DOS attribute byte: read-only 0x01, folder 0x10, reparse point (a link) 0x400.
         kind.readOnly = (attributes & 0x01) != 0;
@@ -135,11 +137,8 @@ public:
         nativeBase_ = (ResolvePath(extractDir) / "").lexically_normal().string();
         // Leave a twentieth of the space free at the start: stated sizes are believed only as far
         // as the disk can take them.
-        struct statvfs vfs {};
-        if (statvfs(nativeBase_.c_str(), &vfs) == 0) {
-            std::uint64_t available = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-            budget_ = available - available / 20;
-        }
+        if (const std::optional<std::uint64_t> available = FreeSpaceAt(nativeBase_))
+            budget_ = *available - *available / 20;
     }
 
     // False when the extraction is to end here: the entry could not be written.
@@ -287,7 +286,7 @@ UnzipResult ExtractArchive(std::string_view archivePath, std::string_view extrac
     try {
         FolderIndex folders; // one listing per folder for the whole archive
         int error = 0;
-        std::unique_ptr<zip_t, ZipCloser> za(zip_open(ResolvePath(archivePath).c_str(), ZIP_RDONLY, &error));
+        std::unique_ptr<zip_t, ZipCloser> za(zip_open(NativeBytes(ResolvePath(archivePath)).c_str(), ZIP_RDONLY, &error));
         if (!za)
             return result;
         result.readable = true;

@@ -1,18 +1,17 @@
 #include "install/ChangeJournal.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <random>
-#include <sys/stat.h>
 #include <utility>
 #include <zlib.h>
 
 #include "install/Install.h"
 #include "platform/FileError.h"
+#include "platform/FileInfo.h"
 #include "platform/FileOps.h"
 #include "platform/FolderIndex.h"
 #include "platform/WinPath.h"
@@ -125,16 +124,16 @@ std::optional<Journal> ReadJournal(const fs::path &path)
         else if (record.tag == "run")
             journal.run = record.bytes;
         else if (record.tag == "primary")
-            journal.primary = record.bytes;
+            journal.primary = NativeFromBytes(record.bytes);
         else if (record.tag == "config") {
             journal.earlier = record.bytes;
             config = true;
         } else if (record.tag == "label")
             journal.labels.push_back(record.bytes);
         else if (record.tag == "create")
-            journal.created.emplace_back(record.bytes);
+            journal.created.push_back(NativeFromBytes(record.bytes));
         else if (record.tag == "aircraft")
-            journal.aircraft.emplace_back(record.bytes);
+            journal.aircraft.push_back(NativeFromBytes(record.bytes));
         else if (record.tag == "texture")
             journal.texture = record.bytes;
     }
@@ -142,11 +141,7 @@ std::optional<Journal> ReadJournal(const fs::path &path)
     return journal;
 }
 
-bool Exists(const fs::path &native)
-{
-    struct stat st;
-    return ::lstat(native.c_str(), &st) == 0;
-}
+bool Exists(const fs::path &native) { return LinkInfo(native).Exists(); }
 
 // The file's bytes, or nullopt when it cannot be read.
 std::optional<std::string> CurrentBytes(const fs::path &configNative)
@@ -179,7 +174,7 @@ void Finish(const fs::path &configNative, const fs::path &journalPath)
 {
     RemoveSaveLeftovers(NativeToProgram(configNative));
     if (!RemoveFileSynced(journalPath))
-        throw FileError(WinErrorFromErrno(errno));
+        throw FileError(LastFileError());
 }
 
 } // namespace
@@ -198,7 +193,7 @@ ChangeJournal::ChangeJournal(fs::path configNative, ChangeKind kind, std::string
     AppendRecord(data, "kind", kind == ChangeKind::Removal ? "removal" : "install");
     AppendRecord(data, "run", runId);
     if (!primaryConfig.empty())
-        AppendRecord(data, "primary", primaryConfig.string());
+        AppendRecord(data, "primary", NativeBytes(primaryConfig));
     if (!label.empty())
         AppendRecord(data, "label", label);
     if (kind == ChangeKind::Removal)
@@ -218,7 +213,7 @@ void ChangeJournal::AddInstall(std::string_view label, const std::vector<fs::pat
     if (!label.empty())
         AppendRecord(data, "label", label);
     for (const fs::path &native : created)
-        AppendRecord(data, "create", native.string());
+        AppendRecord(data, "create", NativeBytes(native));
     if (!data.empty())
         AppendFileSynced(path_, data);
 }
@@ -226,7 +221,7 @@ void ChangeJournal::AddInstall(std::string_view label, const std::vector<fs::pat
 void ChangeJournal::AddAircraft(const fs::path &configNative)
 {
     std::string data;
-    AppendRecord(data, "aircraft", configNative.string());
+    AppendRecord(data, "aircraft", NativeBytes(configNative));
     AppendFileSynced(path_, data);
 }
 
@@ -292,11 +287,11 @@ std::vector<std::string> RecoverChange(const fs::path &configNative)
     // earlier bytes of aircraft.cfg where it no longer has them.
     bool undone = true;
     for (auto made = journal->created.rbegin(); made != journal->created.rend(); ++made) {
-        struct stat st;
-        if (::lstat(made->c_str(), &st) != 0)
+        const FileInfo info = LinkInfo(*made);
+        if (!info.Exists())
             continue;
         // A folder that another program has put a file into meanwhile stays, with that file.
-        if (!RemoveCreated(*made) && !S_ISDIR(st.st_mode))
+        if (!RemoveCreated(*made) && info.kind != FileKind::Folder)
             undone = false;
     }
     const std::optional<std::string> now = CurrentBytes(configNative);

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <unordered_set>
-#include <sys/stat.h>
 #include <stdexcept>
 #include <system_error>
 
@@ -14,6 +13,7 @@
 #include "install/ChangeJournal.h"
 #include "platform/DirList.h"
 #include "platform/FileError.h"
+#include "platform/FileInfo.h"
 #include "platform/FileOps.h"
 #include "platform/FolderIndex.h"
 #include "platform/WinPath.h"
@@ -52,7 +52,7 @@ void CopyListedFiles(const std::vector<DirEntry> &listing, std::string_view sour
             continue;
         const std::string from = Join(sourceFolder, entry.name);
         const std::string to = Join(targetFolder, entry.name);
-        std::string created;
+        fs::path created;
         const FileResult copied = CopyFileNoOverwrite(from, to, &created);
         if (copied)
             run.Created(std::move(created));
@@ -62,12 +62,6 @@ void CopyListedFiles(const std::vector<DirEntry> &listing, std::string_view sour
     }
 }
 
-} // namespace
-
-namespace {
-// Up to this many copies, each is synced on its own; more are synced by one sync of the file
-// system, which also writes whatever else is waiting there but costs one wait in all.
-constexpr std::size_t kSyncEachFileLimit = 16;
 } // namespace
 
 struct InstallRun::Aircraft {
@@ -129,7 +123,8 @@ void InstallRun::Keep()
     // Everything aircraft.cfg will name reaches the disk first: the copies' data (their
     // write-back began as each was made, so this waits for little), then the names in the new
     // folders and the folders' names in theirs. Many copies are waited for at once, by one sync
-    // of their file system, as one blocking sync per file would cost several times the copying.
+    // of their file system where the system has one, as one blocking sync per file would cost
+    // several times the copying.
     std::vector<fs::path> folders;
     std::vector<fs::path> files;
     auto noteFolder = [&folders](const fs::path &folder) {
@@ -137,8 +132,7 @@ void InstallRun::Keep()
             folders.push_back(folder);
     };
     for (const fs::path &made : created_) {
-        std::error_code ec;
-        if (fs::is_directory(fs::symlink_status(made, ec))) {
+        if (LinkInfo(made).kind == FileKind::Folder) {
             noteFolder(made);
             noteFolder(made.parent_path());
         } else {
@@ -146,31 +140,13 @@ void InstallRun::Keep()
             noteFolder(made.parent_path());
         }
     }
-    if (files.size() > kSyncEachFileLimit) {
-        std::vector<dev_t> devices;
-        for (const fs::path &folder : folders) {
-            struct stat st;
-            if (::stat(folder.c_str(), &st) != 0 || std::find(devices.begin(), devices.end(), st.st_dev) != devices.end())
-                continue;
-            devices.push_back(st.st_dev);
-            if (!SyncFileSystemOf(folder))
-                throw FileError(WinErrorFromErrno(errno));
-        }
-    } else {
-        for (const fs::path &file : files) {
-            if (!SyncFile(file))
-                throw FileError(WinErrorFromErrno(errno));
-        }
-        for (const fs::path &folder : folders) {
-            if (!SyncFolder(folder))
-                throw FileError(WinErrorFromErrno(errno));
-        }
-    }
+    if (!SyncCreated(files, folders))
+        throw FileError(LastFileError());
     for (const std::unique_ptr<Aircraft> &aircraft : aircraft_)
         aircraft->config->Publish();
     // The commit: the run's own journal goes; then the others, which no longer count once it is gone.
     if (!aircraft_.empty() && aircraft_.front()->journal && !aircraft_.front()->journal->Remove())
-        throw FileError(WinErrorFromErrno(errno));
+        throw FileError(LastFileError());
     // One left behind does no harm (it is found done and removed when its aircraft is next
     // locked), but it is tried twice, so a passing failure leaves nothing.
     for (std::size_t i = 1; i < aircraft_.size(); ++i) {
@@ -281,8 +257,7 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
     std::vector<fs::path> planned;
     std::unordered_set<std::string> plannedNames;
     auto plan = [&](fs::path native) {
-        struct stat st;
-        if (::lstat(native.c_str(), &st) != 0 && plannedNames.insert(native.string()).second)
+        if (!LinkInfo(native).Exists() && plannedNames.insert(native.string()).second)
             planned.push_back(std::move(native));
     };
     plan(ResolvePath(textureFolder));
@@ -332,8 +307,7 @@ void DeleteTextureFolder(std::string_view productFolder, std::string_view textur
     // The value is one name, so the folder stands directly in the product folder; only a real
     // folder is emptied: one that is a symbolic link (to elsewhere, or to another livery's folder)
     // is not entered.
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(ResolvePath(folder), ec)))
+    if (LinkInfo(ResolvePath(folder)).kind != FileKind::Folder)
         return;
 
     for (const DirEntry &entry : ListDirectory(Join(folder, "*.*"))) {

@@ -1,18 +1,16 @@
 #include "packages/BringIn.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <unordered_set>
 
 #include "catalogue/DeleteTree.h"
 #include "catalogue/Unzip.h"
 #include "platform/FileError.h"
+#include "platform/FileInfo.h"
+#include "platform/FileOps.h"
 #include "platform/WinPath.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +28,7 @@ constexpr int PackageSearchDepth = 3;
 
 std::string Quoted(const fs::path &item) { return "\"" + NativeToProgram(item.filename()) + "\""; }
 
-std::string ReasonOf(const std::error_code &ec) { return FileErrorText(WinErrorFromErrno(ec.value())); }
+std::string ReasonOf(const std::error_code &ec) { return FileErrorText(WinErrorFromErrorCode(ec)); }
 
 // The staging folder, emptied and removed however the bring-in ends.
 class Staging {
@@ -39,10 +37,12 @@ public:
     {
         // What a bring-in that was killed left behind. Only one Skinwell works in a folder.
         Remove();
-        if (::mkdir(BringInStagingName, 0777) != 0)
-            throw FileError(WinErrorFromErrno(errno), "Cannot make the folder " + std::string(BringInStagingName) +
-                                                         " in the working folder: " +
-                                                         FileErrorText(WinErrorFromErrno(errno)));
+        std::error_code ec;
+        if (!fs::create_directory(BringInStagingName, ec)) {
+            const int code = ec ? WinErrorFromErrorCode(ec) : ErrorFileExists;
+            throw FileError(code, "Cannot make the folder " + std::string(BringInStagingName) +
+                                      " in the working folder: " + FileErrorText(code));
+        }
     }
     ~Staging() { Remove(); }
     Staging(const Staging &) = delete;
@@ -51,13 +51,11 @@ public:
 private:
     static void Remove()
     {
-        struct stat info {};
-        if (::lstat(BringInStagingName, &info) != 0)
-            return;
-        if (S_ISDIR(info.st_mode))
+        const FileKind kind = LinkInfo(BringInStagingName).kind;
+        if (kind == FileKind::Folder)
             DeleteDirectoryTree(BringInStagingName, true, false, true);
-        else
-            ::unlink(BringInStagingName);
+        else if (kind != FileKind::None)
+            RemoveCreated(BringInStagingName);
     }
 };
 
@@ -81,7 +79,7 @@ std::vector<fs::path> Entries(const fs::path &folder, bool folders)
             found.push_back(it->path());
     }
     if (ec)
-        throw FileError(WinErrorFromErrno(ec.value()),
+        throw FileError(WinErrorFromErrorCode(ec),
                         "Cannot read the folder " + Quoted(folder) + ": " + ReasonOf(ec));
     std::sort(found.begin(), found.end(), [](const fs::path &a, const fs::path &b) {
         return CompareNamesNoCase(NativeToProgram(a.filename()), NativeToProgram(b.filename())) < 0;
@@ -113,7 +111,7 @@ void FindPackages(const fs::path &folder, const fs::path &name, int depth, std::
 void CopyFolder(const fs::path &from, const fs::path &to, const fs::path &item)
 {
     auto fail = [&](const fs::path &what, const std::error_code &ec) {
-        throw FileError(WinErrorFromErrno(ec.value()),
+        throw FileError(WinErrorFromErrorCode(ec),
                         "Cannot copy " + Quoted(item) + " (" + NativeToProgram(what) + "): " + ReasonOf(ec));
     };
     std::error_code ec;
@@ -141,21 +139,16 @@ void CopyFolder(const fs::path &from, const fs::path &to, const fs::path &item)
 // What arrived of one item in its own folder of the staging folder, and the packages in it.
 std::vector<Candidate> Stage(const fs::path &item, const fs::path &slot, const std::string &slotProgram)
 {
-    // O_NONBLOCK: a FIFO in the item's place cannot block; the kind is read from what was opened.
-    const int fd = ::open(item.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int code = WinErrorFromErrno(errno);
-        throw FileError(code, "Cannot open " + Quoted(item) + ": " + FileErrorText(code));
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
-        ::close(fd);
+    // A FIFO in the item's place cannot block; the kind is read from what was opened.
+    OpenedItem opened(item);
+    if (opened.Error() != 0)
+        throw FileError(opened.Error(), "Cannot open " + Quoted(item) + ": " + FileErrorText(opened.Error()));
+    if (opened.Kind() != FileKind::Folder && opened.Kind() != FileKind::File)
         throw std::runtime_error(Quoted(item) + " is neither a zip archive nor a folder");
-    }
     std::vector<Candidate> found;
     fs::path name = item.filename();
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
+    if (opened.Kind() == FileKind::Folder) {
+        opened.Close();
         if (name.empty() || name == "." || name == "..")
             name = fs::weakly_canonical(item).filename();
         // The packages are looked for in the folder itself and only they are copied, each into
@@ -166,19 +159,18 @@ std::vector<Candidate> Stage(const fs::path &item, const fs::path &slot, const s
             std::error_code ec;
             fs::create_directories(copy.parent_path(), ec);
             if (ec)
-                throw FileError(WinErrorFromErrno(ec.value()), "Cannot copy " + Quoted(item) + ": " + ReasonOf(ec));
+                throw FileError(WinErrorFromErrorCode(ec), "Cannot copy " + Quoted(item) + ": " + ReasonOf(ec));
             CopyFolder(found[k].folder, copy, item);
             found[k].folder = copy;
         }
     } else {
-        // The unpacker reads the very file that was opened, by its descriptor, whatever its path.
-        const std::string archive = "/proc/self/fd/" + std::to_string(fd);
+        // The unpacker reads the very file that was opened, whatever became of its path.
         std::error_code ec;
         fs::create_directory(slot, ec);
-        const UnzipResult unpacked = ec ? UnzipResult{} : ExtractArchive(archive, slotProgram);
-        ::close(fd);
+        const UnzipResult unpacked = ec ? UnzipResult{} : ExtractArchive(opened.ReadPath(), slotProgram);
+        opened.Close();
         if (ec)
-            throw FileError(WinErrorFromErrno(ec.value()), "Cannot unpack " + Quoted(item) + ": " + ReasonOf(ec));
+            throw FileError(WinErrorFromErrorCode(ec), "Cannot unpack " + Quoted(item) + ": " + ReasonOf(ec));
         if (unpacked.error != 0)
             throw FileError(unpacked.error, Quoted(item) + " could not be unpacked: " + FileErrorText(unpacked.error));
         if (!unpacked.readable)
@@ -199,27 +191,22 @@ fs::path DownloadsName(const fs::path &name)
     return text;
 }
 
-// Moves a package into downloads without replacing anything there.
-bool MoveIntoDownloads(const fs::path &from, const fs::path &to, std::error_code &ec)
+// Moves a package into downloads without replacing anything there: 0, or the Windows code of
+// the failure (ErrorFileExists when the name is taken).
+int MoveIntoDownloads(const fs::path &from, const fs::path &to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EXDEV) {
-        ec.assign(errno, std::generic_category());
-        return false;
-    }
+    const int moved = MoveWithoutReplacing(from, to);
+    if (moved != ErrorNotSameDevice)
+        return moved;
     // downloads on another disk (a link to it): copied, and the copy taken back on failure.
     try {
-        if (fs::exists(fs::symlink_status(to))) {
-            ec = std::make_error_code(std::errc::file_exists);
-            return false;
-        }
+        if (LinkInfo(to).Exists())
+            return ErrorFileExists;
         CopyFolder(from, to, from);
-        return true;
+        return 0;
     } catch (const FileError &) {
         DeleteDirectoryTree(NativeToProgram(to), true, false, true);
-        ec.assign(EIO, std::generic_category());
-        return false;
+        return ErrorIoDevice;
     }
 }
 
@@ -254,7 +241,7 @@ std::vector<BroughtInPackage> BringIntoDownloads(const std::vector<fs::path> &it
     for (fs::directory_iterator it(Downloads, ec), end; !ec && it != end; it.increment(ec))
         taken.insert(NameKey(NativeToProgram(it->path().filename())));
     if (ec)
-        throw FileError(WinErrorFromErrno(ec.value()), "Cannot read the folder downloads: " + ReasonOf(ec));
+        throw FileError(WinErrorFromErrorCode(ec), "Cannot read the folder downloads: " + ReasonOf(ec));
     std::vector<fs::path> names;
     for (const Candidate &candidate : candidates) {
         const fs::path name = DownloadsName(candidate.name);
@@ -267,18 +254,19 @@ std::vector<BroughtInPackage> BringIntoDownloads(const std::vector<fs::path> &it
     std::vector<std::pair<fs::path, fs::path>> moved;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const fs::path to = Downloads / names[i];
-        if (MoveIntoDownloads(candidates[i].folder, to, ec)) {
+        const int failed = MoveIntoDownloads(candidates[i].folder, to);
+        if (failed == 0) {
             moved.emplace_back(candidates[i].folder, to);
             continue;
         }
         for (auto back = moved.rbegin(); back != moved.rend(); ++back) {
-            if (::rename(back->second.c_str(), back->first.c_str()) != 0)
+            if (MoveWithoutReplacing(back->second, back->first) != 0)
                 DeleteDirectoryTree(NativeToProgram(back->second), true, false, true);
         }
-        if (ec == std::errc::file_exists)
+        if (failed == ErrorFileExists)
             throw std::runtime_error("A package named \"" + NativeToProgram(names[i]) + "\" is already in downloads");
-        throw FileError(WinErrorFromErrno(ec.value()), "Cannot move the package \"" + NativeToProgram(names[i]) +
-                                                           "\" into downloads: " + ReasonOf(ec));
+        throw FileError(failed, "Cannot move the package \"" + NativeToProgram(names[i]) +
+                                    "\" into downloads: " + FileErrorText(failed));
     }
     for (std::size_t i = 0; i < candidates.size(); ++i)
         brought.push_back({NativeToProgram(names[i]), NativeToProgram(candidates[i].name)});

@@ -43,6 +43,8 @@ int WinErrorFromErrno(int err, bool parentMissing)
         return ErrorDiskFull;
     case EEXIST:
         return ErrorFileExists;
+    case EXDEV:
+        return ErrorNotSameDevice;
     case EMFILE:
     case ENFILE:
         return 4; // ERROR_TOO_MANY_OPEN_FILES
@@ -53,7 +55,7 @@ int WinErrorFromErrno(int err, bool parentMissing)
     case EINVAL:
         return 87; // ERROR_INVALID_PARAMETER
     case EIO:
-        return 1117; // ERROR_IO_DEVICE
+        return ErrorIoDevice;
     default:
         return 31; // ERROR_GEN_FAILURE
     }

@@ -2,6 +2,7 @@
 // A failed file operation, carrying the Windows error code and the text the program shows.
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace skinwell {
 
@@ -9,10 +10,12 @@ enum WinError : int {
     ErrorFileNotFound = 2,   // "File not found"
     ErrorPathNotFound = 3,   // "Invalid filename": a folder of the path is missing
     ErrorAccessDenied = 5,   // "File access denied": no rights, read-only, a folder opened as a file
+    ErrorNotSameDevice = 17, // a rename to another file system
     ErrorSharingViolation = 32,
     ErrorFileExists = 80,
     ErrorDiskFull = 112,
     ErrorFileTooLarge = 223,
+    ErrorIoDevice = 1117,
 };
 
 // "File not found", "Invalid filename", "File access denied", otherwise "I/O error %d".
@@ -31,5 +34,14 @@ private:
 // The Windows code for an errno of a failed open, read or write.
 // ENOENT with the parent folder missing is ErrorPathNotFound.
 int WinErrorFromErrno(int err, bool parentMissing = false);
+
+// The Windows code of the last failed call of this layer on the current thread (errno on Linux,
+// GetLastError on Windows), for a function here that gives false on failure.
+int LastFileError();
+// The Windows code of a failure that std::filesystem reported.
+int WinErrorFromErrorCode(const std::error_code &ec);
+// Makes an errno value the last failure of the current thread, as a failed call would (the fault
+// seam of FileFault.h).
+void SetLastFileErrorFromErrno(int err);
 
 } // namespace skinwell

@@ -1,8 +1,9 @@
 #include "platform/FileFault.h"
 
-#include <cerrno>
+#include "platform/FileError.h"
+
+#include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace skinwell {
 
@@ -19,9 +20,9 @@ bool FailThisCall(FileFault &fault, const char *name, int fd, const char *path)
     if (fault.calls++ != fault.failCall)
         return false;
     if (fault.exitCode >= 0)
-        ::_exit(fault.exitCode);
+        std::_Exit(fault.exitCode);
     fault.failed = name;
-    errno = fault.error;
+    SetLastFileErrorFromErrno(fault.error);
     return true;
 }
 

@@ -2,7 +2,6 @@
 // The file operations the program needs, on program paths (resolved by ResolvePath).
 // Read-only is the absence of the owner's write bit, checked here so that it holds for root too.
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,9 +32,16 @@ FileResult EnsureDirectoryLevel(std::string_view path);
 // Streams the file into a NewFile; fails when the target exists (ErrorFileExists), the source is
 // a folder (ErrorAccessDenied), or anything else fails. A partly written target is removed. With
 // `created`, a copy that succeeds puts the native path of the file it made there.
-FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to, std::string *created = nullptr);
+FileResult CopyFileNoOverwrite(std::string_view from, std::string_view to, std::filesystem::path *created = nullptr);
 // Fails on a folder and on a read-only file (as on Windows); a symbolic link is deleted as a file.
 bool DeleteFileAt(std::string_view path);
+// Renames a file or folder at a native path to another where nothing of that name is, never
+// replacing anything: 0, or the Windows code (ErrorFileExists when the name is taken,
+// ErrorNotSameDevice when the two are on different file systems).
+int MoveWithoutReplacing(const std::filesystem::path &from, const std::filesystem::path &to);
+// Renames a file at a program path over whatever file has the other name; false, with
+// LastFileError(), when that fails.
+bool RenameReplacing(std::string_view from, std::string_view to);
 // Removes an empty folder; false when it is not empty or does not exist.
 bool RemoveEmptyDirectory(std::string_view path);
 // For undoing an operation: removes what it created, given by the native path ResolvePath gave
@@ -87,8 +93,8 @@ void WriteFileReplacing(std::string_view path, std::string_view bytes);
 // the file only once what it names is on disk: WriteFileBeside makes the checks, writes the new
 // file beside the old one (the old file's permissions, data synced) and gives its native path;
 // ReplaceWithWritten renames it over the file and syncs the folder, removing it when that fails.
-std::string WriteFileBeside(std::string_view path, std::string_view bytes);
-void ReplaceWithWritten(const std::string &written, std::string_view path);
+std::filesystem::path WriteFileBeside(std::string_view path, std::string_view bytes);
+void ReplaceWithWritten(const std::filesystem::path &written, std::string_view path);
 // The native path of the file that WriteFileReplacing replaces for a program path: through a
 // symbolic link, the file the link names; else the path's own (also where nothing is there yet).
 std::filesystem::path SaveTarget(std::string_view path);
@@ -102,13 +108,20 @@ void RemoveSaveLeftovers(std::string_view path);
 // and renamed into place.
 std::string NameBeside(std::string_view path);
 
-// Durability, on native paths. SyncFile waits until a file's data and size are on disk (fsync),
-// SyncFolder the same for a folder's names; false, with errno, when that fails.
+// Durability, on native paths. SyncFile waits until a file's data and size are on disk (fsync,
+// FlushFileBuffers), SyncFolder the same for a folder's names; false, with LastFileError(), when
+// that fails.
 bool SyncFile(const std::filesystem::path &native);
 bool SyncFolder(const std::filesystem::path &native);
 // Waits until everything written to the file system that holds a folder is on disk (syncfs):
-// one wait for many new files instead of one each.
+// one wait for many new files instead of one each. Windows lets only an administrator flush a
+// whole volume, so there this syncs nothing and fails with ErrorAccessDenied; SyncCreated is the
+// call for both systems.
 bool SyncFileSystemOf(const std::filesystem::path &nativeFolder);
+// Makes new files and folders durable, the files' data before the folders' names: few files each
+// on its own, many by one sync of each file system they are on where the system has that.
+// False, with LastFileError(), at the first that fails.
+bool SyncCreated(const std::vector<std::filesystem::path> &files, const std::vector<std::filesystem::path> &folders);
 // A small record file such as a change's journal: created where nothing of its name is (no link
 // followed), written, synced and its folder synced before this returns; a failure removes it and
 // throws FileError. AppendFileSynced adds bytes and syncs them. RemoveFileSynced removes it (true
@@ -131,30 +144,31 @@ public:
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return handle_ != -1; }
     int Error() const { return error_; }
     bool Write(const void *data, std::size_t size);
-    // Copies the rest of an open file in; the kernel copies where it can.
-    bool CopyFrom(int sourceFd);
+    // Copies the rest of an open file in, given by its native handle (a descriptor on Linux, a
+    // HANDLE on Windows); the kernel copies where it can.
+    bool CopyFrom(std::intptr_t source);
     // Starts writing the data to the disk without waiting (sync_file_range), so that a later
-    // SyncFile of many such files waits for little.
+    // SyncFile of many such files waits for little. Windows has no such hint: nothing happens.
     void StartWriteBack();
-    // The times of the last access and change, as futimens(2) takes them.
-    bool SetTimes(const timespec times[2]);
+    // Gives the file the times of the last access and change of an open file (its native handle).
+    bool CopyTimesFrom(std::intptr_t source);
     // Read-only as Windows has it: every write bit cleared.
     bool MakeReadOnly();
     // Closes the file and keeps it; false (and the file removed) when closing fails.
     bool Keep();
     // The native path the file was created at.
-    const std::string &NativePath() const { return native_; }
+    const std::filesystem::path &NativePath() const { return native_; }
 
 private:
     bool Fail(int err);
     void Discard();
     void Remove();
 
-    std::string native_;
-    int fd_ = -1;
+    std::filesystem::path native_;
+    std::intptr_t handle_ = -1; // a descriptor on Linux, a HANDLE on Windows; -1 when none
     int error_ = 0;
 };
 
@@ -171,7 +185,7 @@ public:
     void Close();
 
 private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1; // as NewFile's
     std::int64_t size_ = 0;
 };
 

@@ -32,6 +32,12 @@ std::filesystem::path ResolvePath(std::string_view winPath);
 // The native path's components back in program form (UTF-8 names to Windows-1252).
 std::string NativeToProgram(const std::filesystem::path &native);
 
+// A native path as bytes and back without loss, for a record the program keeps of native paths
+// (a change's journal) and for a C library that takes a path as bytes: on Linux the path's own
+// bytes, on Windows its UTF-8 form (which libzip takes).
+std::string NativeBytes(const std::filesystem::path &native);
+std::filesystem::path NativeFromBytes(std::string_view bytes);
+
 // The working folder as the program records it at start (AppDir).
 std::string CurrentDirectory();
 

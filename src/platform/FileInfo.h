@@ -1,0 +1,56 @@
+#pragma once
+// What is at a native path (a path ResolvePath gave), for the modules above this layer that look
+// before they act: the kind of entry, read-only, size and the volume it lies on.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace skinwell {
+
+// A link is a symbolic link on Linux, a reparse point (a symbolic link or a junction) on Windows.
+enum class FileKind { None, File, Folder, Link, Other };
+
+struct FileInfo {
+    FileKind kind = FileKind::None; // None: nothing there (or it cannot be looked at)
+    bool readOnly = false;          // as Windows has it (Linux: no write bit of the owner)
+    std::int64_t size = 0;
+    std::uint64_t volume = 0;       // the same for two entries on one file system
+    bool Exists() const { return kind != FileKind::None; }
+};
+
+// What the name itself is: a link is a link, never followed.
+FileInfo LinkInfo(const std::filesystem::path &native);
+// What the path leads to, through links.
+FileInfo PathInfo(const std::filesystem::path &native);
+
+// The bytes the user may still write on the file system that holds a folder; nullopt when that
+// cannot be told.
+std::optional<std::uint64_t> FreeSpaceAt(const std::filesystem::path &nativeFolder);
+
+// An item the user named (dropped, on the command line), opened without blocking (a pipe in its
+// place cannot hang the program) and held open, so that its kind is that of what was opened and
+// what is read later is that very file, whatever happens to its name meanwhile.
+class OpenedItem {
+public:
+    explicit OpenedItem(const std::filesystem::path &native);
+    ~OpenedItem();
+    OpenedItem(const OpenedItem &) = delete;
+    OpenedItem &operator=(const OpenedItem &) = delete;
+
+    // 0, or the Windows code of why it could not be opened.
+    int Error() const { return error_; }
+    FileKind Kind() const { return kind_; }
+    // A program path that reads the opened file itself, for a reader that takes a path.
+    const std::string &ReadPath() const { return readPath_; }
+    // Lets go of the item.
+    void Close();
+
+private:
+    std::intptr_t handle_ = -1;
+    int error_ = 0;
+    FileKind kind_ = FileKind::None;
+    std::string readPath_;
+};
+
+} // namespace skinwell
