@@ -8,7 +8,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <vector>
 
 #include "packages/LocalPackages.h"
@@ -239,15 +241,22 @@ INSTANTIATE_TEST_SUITE_P(
                     return t.Elsewhere() / "fake.zip";
                 },
                 "\"fake.zip\" is not a readable zip archive"},
-        Failure{"FifoDoesNotBlock",
-                [](FailingBringIn &t) {
-                    ::mkfifo((t.Elsewhere() / "pipe.zip").c_str(), 0644);
-                    return t.Elsewhere() / "pipe.zip";
-                },
-                "\"pipe.zip\" is neither a zip archive nor a folder"},
         Failure{"Missing", [](FailingBringIn &t) { return t.Elsewhere() / "gone.zip"; },
                 "Cannot open \"gone.zip\": File not found"}),
     [](const ::testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// A named pipe in a folder (Windows has none there).
+INSTANTIATE_TEST_SUITE_P(
+    Pipe, FailingBringIn,
+    ::testing::Values(Failure{"FifoDoesNotBlock",
+                              [](FailingBringIn &t) {
+                                  ::mkfifo((t.Elsewhere() / "pipe.zip").c_str(), 0644);
+                                  return t.Elsewhere() / "pipe.zip";
+                              },
+                              "\"pipe.zip\" is neither a zip archive nor a folder"}),
+    [](const ::testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+#endif
 
 } // namespace
 } // namespace skinwell::test

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cerrno>
-#include <csignal>
 #include <functional>
+#include <fstream>
+#ifndef _WIN32
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace skinwell;
@@ -238,16 +241,31 @@ TEST_P(HostileReads, ReadsOnlyRegularFilesWithinTheLimit)
 
 void Sparse(const fs::path &file, std::int64_t size)
 {
-    {
-        FILE *f = std::fopen(file.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fclose(f);
-    }
+    std::ofstream{file, std::ios::binary};
     fs::resize_file(file, static_cast<std::uintmax_t>(size));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileReads,
+    ::testing::Values(
+        HostileRead{"sparse-100-GB", [](const fs::path &f) { Sparse(f, std::int64_t{100} << 30); },
+                    AircraftCfgFileLimit, nullptr, "larger than 64 MB"},
+        HostileRead{"one-byte-over", [](const fs::path &f) { Sparse(f, (std::int64_t{4} << 20) + 1); },
+                    DescriptorFileLimit, nullptr, "larger than 4 MB"},
+        HostileRead{"link-to-regular-file",
+                    [](const fs::path &f) {
+                        std::ofstream(f.parent_path() / "real.txt", std::ios::binary) << "[fltsim.xx]\r\n";
+                        fs::create_symlink("real.txt", f);
+                    },
+                    1 << 20, "[fltsim.xx]\r\n", nullptr},
+        HostileRead{"exactly-the-limit",
+                    [](const fs::path &f) { std::ofstream(f, std::ios::binary) << "12345678"; }, 8, "12345678",
+                    nullptr}));
+
+#ifndef _WIN32
+// Pipes, devices and kernel files, which only Linux has in its folders.
+INSTANTIATE_TEST_SUITE_P(
+    Devices, HostileReads,
     ::testing::Values(
         HostileRead{"fifo", [](const fs::path &f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, 1 << 20, nullptr,
                     "not a regular file"},
@@ -255,28 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr, "not a regular file"},
         HostileRead{"socket-like-device", [](const fs::path &f) { fs::create_symlink("/dev/null", f); }, 1 << 20,
                     nullptr, "not a regular file"},
-        HostileRead{"sparse-100-GB", [](const fs::path &f) { Sparse(f, std::int64_t{100} << 30); },
-                    AircraftCfgFileLimit, nullptr, "larger than 64 MB"},
-        HostileRead{"one-byte-over", [](const fs::path &f) { Sparse(f, (std::int64_t{4} << 20) + 1); },
-                    DescriptorFileLimit, nullptr, "larger than 4 MB"},
         // A kernel file claims no size and gives bytes without end: only the limit stops it.
         HostileRead{"kernel-file", [](const fs::path &f) { fs::create_symlink("/proc/self/pagemap", f); },
-                    1 << 20, nullptr, "larger than 1 MB"},
-        HostileRead{"link-to-regular-file",
-                    [](const fs::path &f) {
-                        std::FILE *out = std::fopen((f.parent_path() / "real.txt").c_str(), "wb");
-                        std::fputs("[fltsim.xx]\r\n", out);
-                        std::fclose(out);
-                        fs::create_symlink("real.txt", f);
-                    },
-                    1 << 20, "[fltsim.xx]\r\n", nullptr},
-        HostileRead{"exactly-the-limit",
-                    [](const fs::path &f) {
-                        std::FILE *out = std::fopen(f.c_str(), "wb");
-                        std::fputs("12345678", out);
-                        std::fclose(out);
-                    },
-                    8, "12345678", nullptr}));
+                    1 << 20, nullptr, "larger than 1 MB"}));
+#endif
 
 TEST_F(FileOps, WriteFileReplacingKeepsPermissionsAndLeavesNothingBeside)
 {
@@ -301,7 +301,8 @@ TEST_F(FileOps, WriteFileReplacingWritesThroughALink)
     EXPECT_EQ(ReadFile(real), "new");
 }
 
-// A file size limit makes writes fail (EFBIG) as a full disk would.
+#ifndef _WIN32
+// A file size limit makes writes fail (EFBIG) as a full disk would. Windows has no such limit.
 TEST_F(FileOps, WriteFileReplacingOnAFullDiskKeepsTheOldFile)
 {
     std::string original(3000, 'o');
@@ -326,6 +327,8 @@ TEST_F(FileOps, WriteFileReplacingOnAFullDiskKeepsTheOldFile)
     EXPECT_EQ(ReadFile(cfg), original);
     EXPECT_EQ(Entries(tmp / "ZVR_Jet"), (std::vector<std::string>{"aircraft.cfg"}));
 }
+
+#endif
 
 TEST_F(FileOps, OutputFileCreatesOrEmpties)
 {

@@ -1,7 +1,12 @@
 // HTTP GET and download against a real server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#else
 #include <link.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -70,11 +75,25 @@ std::string Pattern(std::size_t size)
 
 bool CurlLoaded()
 {
+#ifdef _WIN32
+    // Any module of the process whose name begins with "libcurl".
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    MODULEENTRY32W module{};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(snapshot, &module); more && !found; more = Module32NextW(snapshot, &module))
+        found = _wcsnicmp(module.szModule, L"libcurl", 7) == 0;
+    CloseHandle(snapshot);
+    return found;
+#else
     return dl_iterate_phdr(
                [](dl_phdr_info *info, std::size_t, void *) {
                    return std::string_view(info->dlpi_name).find("/libcurl") != std::string_view::npos ? 1 : 0;
                },
                nullptr) != 0;
+#endif
 }
 
 // libcurl and the libraries it needs are loaded by the first request, not with the program.

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#ifndef _WIN32
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "install/Install.h"
 #include "platform/FileError.h"
@@ -19,6 +22,7 @@
 
 namespace fs = std::filesystem;
 using skinwell::test::Crlf;
+using skinwell::test::MakeReadOnly;
 using skinwell::test::ReadFile;
 using skinwell::test::TreeOf;
 
@@ -97,15 +101,14 @@ public:
     static void WriteAt(const fs::path &path, const std::string &bytes)
     {
         fs::create_directories(path.parent_path());
-        FILE *out = fopen(path.c_str(), "wb");
-        ASSERT_NE(out, nullptr) << path;
-        fwrite(bytes.data(), 1, bytes.size(), out);
-        fclose(out);
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+        ASSERT_TRUE(out.flush()) << path;
     }
 
     bool Install(const SimulatorCase &sim, const std::string &package = "downloads\\PkgA")
     {
-        return InstallPackage(package, sim.simulator, sim.installPath, state);
+        return InstallPackage(package, sim.simulator, prefix.OnDriveC(sim.installPath), state);
     }
 };
 
@@ -241,7 +244,7 @@ TEST_F(InstallFailureTest, FileErrorsLeaveTheAircraftAsItWas)
         {"read-only aircraft.cfg",
          [](InstallFailureTest &t) {
              t.MakeProduct(Fs9);
-             chmod((t.Product(Fs9) / "aircraft.cfg").c_str(), 0444);
+             MakeReadOnly(t.Product(Fs9) / "aircraft.cfg");
          },
          "downloads\\PkgA", ErrorAccessDenied},
         {"package without descriptor",
@@ -340,6 +343,8 @@ class InstallRaceTest : public ::testing::TestWithParam<const char *>, public In
 // and then reads until it is closed; the other program creates its file in between, so the file
 // is there after the copy of a.bmp (when the install already knows the folder) and before the copy
 // of c.bmp.
+#ifndef _WIN32
+// (Windows has no named pipes in folders.)
 TEST_P(InstallRaceTest, AFileMadeByAnotherProgramDuringTheCopiesIsNotOverwritten)
 {
     const std::string theirName = GetParam();
@@ -380,6 +385,7 @@ TEST_P(InstallRaceTest, AFileMadeByAnotherProgramDuringTheCopiesIsNotOverwritten
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallRaceTest, ::testing::Values("c.bmp", "C.BMP"),
                          [](const auto &info) { return std::string(info.param) == "c.bmp" ? "SameCase" : "OtherCase"; });
+#endif
 
 class InstallAllOrNothingTest : public ::testing::Test, public InstallWorld {
 protected:
@@ -408,7 +414,9 @@ TEST_F(InstallAllOrNothingTest, ACopyThatFailsUndoesTheInstall)
         std::function<void(InstallAllOrNothingTest &)> setup;
         std::string failure;
     };
-    const std::string fs9Target = "C:\\FS9\\Aircraft\\ZVR_Example_Jet\\texture.C\\";
+    const std::string fs9Target = prefix.OnDriveC("C:\\FS9\\Aircraft\\ZVR_Example_Jet\\texture.C\\");
+    const std::string fsxProduct =
+        prefix.OnDriveC("C:\\Program Files\\Microsoft Games\\FSX\\SimObjects\\Airplanes\\ZVR_Example_Jet\\");
     const Case cases[] = {
         {"a link to nowhere in the package", Fs9,
          [](InstallAllOrNothingTest &t) { fs::create_symlink("missing.bmp", t.work / "downloads/PkgA/texture.C/b.bmp"); },
@@ -418,9 +426,7 @@ TEST_F(InstallAllOrNothingTest, ACopyThatFailsUndoesTheInstall)
              WriteAt(t.Product(Fsx) / "texbase/base.bmp", "base");
              fs::create_symlink("missing.bmp", t.Product(Fsx) / "texbase/broken.bmp");
          },
-         "Cannot copy \"C:\\Program Files\\Microsoft Games\\FSX\\SimObjects\\Airplanes\\ZVR_Example_Jet\\texbase\\broken.bmp\""
-         " to \"C:\\Program Files\\Microsoft Games\\FSX\\SimObjects\\Airplanes\\ZVR_Example_Jet\\texture.C\\broken.bmp\": "
-         "File not found"},
+         "Cannot copy \"" + fsxProduct + "texbase\\broken.bmp\" to \"" + fsxProduct + "texture.C\\broken.bmp\": File not found"},
         {"the texture folder's name taken by a file", Fs9,
          [](InstallAllOrNothingTest &t) { WriteAt(t.Product(Fs9) / "texture.C", "a file"); },
          "Cannot copy \"downloads\\PkgA\\texture.C\\a.bmp\" to \"" + fs9Target + "a.bmp\": Invalid filename"},
@@ -433,7 +439,7 @@ TEST_F(InstallAllOrNothingTest, ACopyThatFailsUndoesTheInstall)
         fs::remove_all(work / "downloads");
         MakeProduct(c.sim, config);
         MakePackage("PkgA", {{"a.bmp", "package a"}, {"c.bmp", "package c"}});
-        chmod((work / "downloads/PkgA/texture.C/c.bmp").c_str(), 0444); // its copy is read-only too
+        MakeReadOnly(work / "downloads/PkgA/texture.C/c.bmp"); // its copy is read-only too
         c.setup(*this);
         const FileMap before = TreeOf(Root(c.sim));
 
@@ -462,7 +468,7 @@ TEST_F(InstallAllOrNothingTest, AFailingPackageUndoesTheWholeRun)
     const std::string failure = FailureOf([&] {
         InstallAllOrNothing([&](InstallRun &run) {
             for (const char *package : {"downloads\\PkgA", "downloads\\PkgB", "downloads\\PkgC"})
-                InstallPackage(package, Fs9.simulator, Fs9.installPath, state, run);
+                InstallPackage(package, Fs9.simulator, prefix.OnDriveC(Fs9.installPath), state, run);
         });
     });
 
@@ -483,8 +489,8 @@ TEST_F(InstallAllOrNothingTest, OneAircraftNamedTwiceInOneRunIsLockedOnce)
     MakePackage("PkgB", {{"b.bmp", "package b"}}, shouting);
 
     InstallAllOrNothing([&](InstallRun &run) {
-        InstallPackage("downloads\\PkgA", Fs9.simulator, Fs9.installPath, state, run);
-        InstallPackage("downloads\\PkgB", Fs9.simulator, Fs9.installPath, state, run);
+        InstallPackage("downloads\\PkgA", Fs9.simulator, prefix.OnDriveC(Fs9.installPath), state, run);
+        InstallPackage("downloads\\PkgB", Fs9.simulator, prefix.OnDriveC(Fs9.installPath), state, run);
     });
 
     const std::string config = ReadFile(Product(Fs9) / "aircraft.cfg");
@@ -496,6 +502,7 @@ TEST_F(InstallAllOrNothingTest, OneAircraftNamedTwiceInOneRunIsLockedOnce)
 // Two Skinwell processes install different packages into one aircraft.cfg at the same moment,
 // 50 times: the lock lets one read, change and save while the other waits, so both sections are
 // there every time, numbered one after the other.
+#ifndef _WIN32
 TEST_F(InstallAllOrNothingTest, TwoProcessesInstallingIntoOneAircraftKeepBothSections)
 {
     MakePackage("PkgA", {{"a.bmp", "package a"}});
@@ -546,6 +553,7 @@ TEST_F(InstallAllOrNothingTest, TwoProcessesInstallingIntoOneAircraftKeepBothSec
             break;
     }
 }
+#endif
 
 TEST(ListInstalledProductsTest, ListsZvrEntriesWithoutADotInAnyCase)
 {
@@ -557,11 +565,11 @@ TEST(ListInstalledProductsTest, ListsZvrEntriesWithoutADotInAnyCase)
     tmp.Write("prefix/drive_c/FS9/Aircraft/ZVR_Notes", "a file without a dot");
     tmp.Write("prefix/drive_c/FS9/Aircraft/ZVR_readme.txt", "");
 
-    EXPECT_EQ(ListInstalledProducts("C:\\FS9\\Aircraft\\"),
+    EXPECT_EQ(ListInstalledProducts(prefix.OnDriveC("C:\\FS9\\Aircraft\\")),
               (std::vector<std::string>{"ZVR_Jet", "zvr_lower", "ZVR_Notes"}));
     EXPECT_EQ(ListInstalledProducts("c:\\fs9\\aircraft\\"),
               (std::vector<std::string>{"ZVR_Jet", "zvr_lower", "ZVR_Notes"}));
-    EXPECT_TRUE(ListInstalledProducts("C:\\Missing\\Aircraft\\").empty());
+    EXPECT_TRUE(ListInstalledProducts(prefix.OnDriveC("C:\\Missing\\Aircraft\\")).empty());
 }
 
 class DeleteTextureFolderTest : public ::testing::Test {
@@ -569,7 +577,7 @@ protected:
     test::TempDir tmp;
     test::WinePrefix prefix{tmp / "prefix"};
     fs::path product = prefix.DriveC() / "FS9" / "Aircraft" / "ZVR_Jet";
-    const std::string productPath = "C:\\FS9\\Aircraft\\ZVR_Jet";
+    const std::string productPath = prefix.OnDriveC("C:\\FS9\\Aircraft\\ZVR_Jet");
 
     fs::path Write(const fs::path &path, const std::string &bytes)
     {
@@ -605,7 +613,7 @@ TEST_F(DeleteTextureFolderTest, LeavesSubfoldersAndReadOnlyFiles)
     const fs::path folder = product / "texture.Bravo";
     Write(folder / "fuselage.bmp", "f");
     Write(folder / "sub" / "inner.bmp", "inner");
-    chmod(Write(folder / "locked.bmp", "locked").c_str(), 0444);
+    MakeReadOnly(Write(folder / "locked.bmp", "locked"));
 
     DeleteTextureFolder(productPath, "bravo"); // names match without regard to case
     DeleteTextureFolder(productPath, "Missing");
@@ -624,7 +632,9 @@ TEST_F(DeleteTextureFolderTest, DeletesNothingOutsideItsOwnFolder)
     const fs::path outside = Write(tmp / "outside" / "keep.bmp", "keep");
     fs::create_directory_symlink(tmp / "outside", product / "texture.Link");
     fs::create_directory_symlink("texture.Alpha", product / "texture.Alias");
+#ifndef _WIN32
     Write(product / "texture.Evil" / "..\\aircraft.cfg", "trap");
+#endif
     Write(product / "texture.Evil" / "other.bmp", "o");
 
     for (const char *value : {"", "..", " . ", "Alpha\\..", "..\\texture.Alpha", "../texture.Alpha", "Link", "Alias", "Evil"})
@@ -635,7 +645,11 @@ TEST_F(DeleteTextureFolderTest, DeletesNothingOutsideItsOwnFolder)
         EXPECT_EQ(ReadFile(kept), "keep") << kept;
     EXPECT_TRUE(fs::is_symlink(product / "texture.Link"));
     EXPECT_TRUE(fs::is_symlink(product / "texture.Alias"));
+#ifndef _WIN32
     EXPECT_EQ(FolderFiles(product / "texture.Evil"), (FileMap{{"..\\aircraft.cfg", "trap"}}));
+#else
+    EXPECT_FALSE(fs::exists(product / "texture.Evil"));
+#endif
 }
 
 } // namespace

@@ -7,13 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <random>
 #include <set>
+#ifndef _WIN32
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace skinwell {
 namespace {
@@ -193,6 +195,9 @@ TEST(SaveTextFile, ReadOnlyFileIsRefusedAndKeepsItsBytes)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
+#ifndef _WIN32
+// A full disk and a kill in the middle of a write, made by a file size limit, which Windows has
+// not.
 TEST(SaveTextFile, FullDiskLeavesTheOldFileAsItWasAndNoNewFile)
 {
     TempDir dir;
@@ -229,6 +234,8 @@ TEST(SaveTextFile, FullDiskLeavesTheOldFileAsItWasAndNoNewFile)
     EXPECT_EQ(names, std::vector<std::string>{"aircraft.cfg"});
 }
 
+#endif
+
 std::set<std::string> Names(const fs::path &dir)
 {
     std::set<std::string> names;
@@ -241,6 +248,7 @@ std::set<std::string> Names(const fs::path &dir)
 // aircraft.cfg. Killed here for real: a file size limit with SIGXFSZ at its default ends the
 // process in the middle of the write. The next save through an edit, which holds the file's lock,
 // removes exactly such files of this file, and leaves every other name, however similar, alone.
+#ifndef _WIN32
 TEST(TextFileEdit, ASaveRemovesWhatKilledSavesLeftAndNothingElse)
 {
     TempDir dir;
@@ -295,6 +303,7 @@ TEST(TextFileEdit, ASaveRemovesWhatKilledSavesLeftAndNothingElse)
     for (const std::string &name : others)
         EXPECT_EQ(dir.Read("ZVR_Jet/" + name), "someone else's") << name;
 }
+#endif
 
 // Restoring gives the file the very bytes it had, not the text as loading normalises it (line
 // ends, lone CRs, what follows a Ctrl-Z), with its permissions.

@@ -1,11 +1,13 @@
 // Unpacking livery archives: real zip files into real folders.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
+#include <csignal>
 #include <sys/resource.h>
+#endif
 
 #include "catalogue/Unzip.h"
 #include "platform/DirList.h"
@@ -155,9 +157,10 @@ TEST_F(Unpack, BombStopsAtItsStatedSize)
     EXPECT_FALSE(fs::exists(temp / "P1" / "bomb.bmp"));
     EXPECT_EQ(dir.Read("temp/P1/after.txt"), "after");
 
+#ifndef _WIN32
     // The outcome alone would look the same if the whole bomb were written and the size checked
     // only at its end. In a child whose files may not grow past the stated size, any write beyond
-    // it ends the child with SIGXFSZ.
+    // it ends the child with SIGXFSZ. (Windows limits no file's size.)
     const std::string again = (dir / "again").string();
     fs::create_directory(again);
     auto extractWithinStatedSize = [&] {
@@ -169,6 +172,7 @@ TEST_F(Unpack, BombStopsAtItsStatedSize)
         std::_Exit(child.extracted == 1 && child.skipped == 1 ? 0 : 1);
     };
     EXPECT_EXIT(extractWithinStatedSize(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(Unpack, DamagedArchivesNeverCrash)

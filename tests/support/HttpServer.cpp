@@ -1,21 +1,93 @@
 #include "support/HttpServer.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstdio>
-#include <algorithm>
-#include <cstring>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <stdexcept>
-#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
 
 namespace skinwell::test {
 
 namespace {
+
+using Socket = HttpServer::Socket;
+
+#ifdef _WIN32
+constexpr Socket NoSocket = static_cast<Socket>(INVALID_SOCKET);
+constexpr int SendFlags = 0;
+constexpr int ShutWrite = SD_SEND;
+
+SOCKET Native(Socket socket) { return static_cast<SOCKET>(socket); }
+
+// Winsock for the life of a server.
+void StartSockets()
+{
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        throw std::runtime_error("HttpServer: no Winsock");
+}
+void StopSockets() { WSACleanup(); }
+
+// A socket that the processes a test starts do not inherit.
+Socket OpenSocket(int type)
+{
+    const SOCKET s = WSASocketW(AF_INET, type, 0, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    return s == INVALID_SOCKET ? NoSocket : static_cast<Socket>(s);
+}
+Socket Accept(Socket listener)
+{
+    const SOCKET s = accept(Native(listener), nullptr, nullptr);
+    if (s == INVALID_SOCKET)
+        return NoSocket;
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    return static_cast<Socket>(s);
+}
+void CloseSocket(Socket socket) { closesocket(Native(socket)); }
+int Poll(pollfd *fds, unsigned long count, int timeoutMs) { return WSAPoll(fds, count, timeoutMs); }
+bool Interrupted() { return WSAGetLastError() == WSAEINTR; }
+#else
+constexpr Socket NoSocket = -1;
+constexpr int SendFlags = MSG_NOSIGNAL;
+constexpr int ShutWrite = SHUT_WR;
+
+int Native(Socket socket) { return static_cast<int>(socket); }
+void StartSockets() {}
+void StopSockets() {}
+Socket OpenSocket(int type) { return ::socket(AF_INET, type | SOCK_CLOEXEC, 0); }
+Socket Accept(Socket listener) { return accept4(Native(listener), nullptr, nullptr, SOCK_CLOEXEC); }
+void CloseSocket(Socket socket) { close(Native(socket)); }
+int Poll(pollfd *fds, nfds_t count, int timeoutMs) { return poll(fds, count, timeoutMs); }
+bool Interrupted() { return errno == EINTR; }
+#endif
+
+// What recv gives: the bytes read, 0 at the end, negative on an error.
+long Receive(Socket socket, char *buffer, std::size_t size)
+{
+    return static_cast<long>(recv(Native(socket), buffer, static_cast<int>(size), 0));
+}
+
+bool StartsWithNoCase(const std::string &text, const char *prefix)
+{
+    const std::size_t n = std::strlen(prefix);
+    if (text.size() < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
 
 std::string ReasonFor(int status)
 {
@@ -33,12 +105,13 @@ std::string ReasonFor(int status)
 }
 
 // Sends everything; false when the peer has gone.
-bool SendAll(int fd, const char *data, std::size_t size)
+bool SendAll(Socket socket, const char *data, std::size_t size)
 {
     while (size > 0) {
-        ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        const int piece = static_cast<int>(std::min<std::size_t>(size, 1 << 20));
+        const long n = static_cast<long>(send(Native(socket), data, piece, SendFlags));
         if (n < 0) {
-            if (errno == EINTR)
+            if (Interrupted())
                 continue;
             return false;
         }
@@ -48,7 +121,7 @@ bool SendAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
-bool SendAll(int fd, const std::string &text) { return SendAll(fd, text.data(), text.size()); }
+bool SendAll(Socket socket, const std::string &text) { return SendAll(socket, text.data(), text.size()); }
 
 sockaddr_in Loopback(int port)
 {
@@ -128,32 +201,51 @@ HttpResponse HttpResponse::Redirect(std::string location, int status)
 
 HttpServer::HttpServer()
 {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0 || pipe2(wake_, O_CLOEXEC) != 0)
-        throw std::runtime_error("HttpServer: no socket");
+    StartSockets();
+    listener_ = OpenSocket(SOCK_STREAM);
+    wake_ = OpenSocket(SOCK_DGRAM);
+    auto fail = [this](const char *what) {
+        if (listener_ != NoSocket)
+            CloseSocket(listener_);
+        if (wake_ != NoSocket)
+            CloseSocket(wake_);
+        StopSockets();
+        throw std::runtime_error(what);
+    };
+    if (listener_ == NoSocket || wake_ == NoSocket)
+        fail("HttpServer: no socket");
+#ifndef _WIN32
+    // Windows would let another socket take the port as well; elsewhere a port just left is
+    // taken again at once.
     int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(Native(listener_), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
     sockaddr_in addr = Loopback(0);
     socklen_t len = sizeof addr;
-    if (bind(listener_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(listener_, 16) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-        throw std::runtime_error("HttpServer: cannot listen on 127.0.0.1");
+    if (bind(Native(listener_), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        listen(Native(listener_), 16) != 0 ||
+        getsockname(Native(listener_), reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        fail("HttpServer: cannot listen on 127.0.0.1");
     port_ = ntohs(addr.sin_port);
+    sockaddr_in wakeAddr = Loopback(0);
+    if (bind(Native(wake_), reinterpret_cast<sockaddr *>(&wakeAddr), sizeof wakeAddr) != 0)
+        fail("HttpServer: no wake-up socket on 127.0.0.1");
     thread_ = std::thread([this] { Run(); });
 }
 
 HttpServer::~HttpServer()
 {
     stopping_ = true;
-    char byte = 1;
-    if (write(wake_[1], &byte, 1) < 0) {
-        // The thread also sees stopping_ at its next wake-up.
-    }
+    // A byte to the wake-up socket from itself; the thread also sees stopping_ at its next wake-up.
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (getsockname(Native(wake_), reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+        sendto(Native(wake_), "x", 1, 0, reinterpret_cast<sockaddr *>(&addr), len);
     if (thread_.joinable())
         thread_.join();
-    close(listener_);
-    close(wake_[0]);
-    close(wake_[1]);
+    CloseSocket(listener_);
+    CloseSocket(wake_);
+    StopSockets();
 }
 
 std::string HttpServer::Url(const std::string &path) const
@@ -187,24 +279,28 @@ void HttpServer::ClearRequests()
 
 int HttpServer::ClosedPort()
 {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    StartSockets();
+    const Socket s = OpenSocket(SOCK_STREAM);
     sockaddr_in addr = Loopback(0);
     socklen_t len = sizeof addr;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+    const bool bound = s != NoSocket && bind(Native(s), reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                       getsockname(Native(s), reinterpret_cast<sockaddr *>(&addr), &len) == 0;
+    if (s != NoSocket)
+        CloseSocket(s);
+    StopSockets();
+    if (!bound)
         throw std::runtime_error("HttpServer: no free port");
-    close(fd);
     return ntohs(addr.sin_port);
 }
 
-// Waits until fd can be read, or timeoutMs (for ever when negative); false when the server is
-// stopping or the time ran out.
-bool HttpServer::WaitReadable(int fd, int timeoutMs)
+// Waits until the socket can be read, or timeoutMs (for ever when negative); false when the
+// server is stopping or the time ran out.
+bool HttpServer::WaitReadable(Socket socket, int timeoutMs)
 {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd fds[2] = {{Native(socket), POLLIN, 0}, {Native(wake_), POLLIN, 0}};
     while (!stopping_) {
-        int n = poll(fds, 2, timeoutMs);
-        if (n < 0 && errno != EINTR)
+        int n = Poll(fds, 2, timeoutMs);
+        if (n < 0 && !Interrupted())
             return false;
         if (n == 0 || fds[1].revents)
             return false;
@@ -217,15 +313,15 @@ bool HttpServer::WaitReadable(int fd, int timeoutMs)
 void HttpServer::Run()
 {
     while (WaitReadable(listener_)) {
-        int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
+        const Socket client = Accept(listener_);
+        if (client == NoSocket)
             continue;
         Handle(client);
-        close(client);
+        CloseSocket(client);
     }
 }
 
-void HttpServer::Handle(int client)
+void HttpServer::Handle(Socket client)
 {
     // The request head, up to its blank line (bounded).
     std::string head;
@@ -233,7 +329,7 @@ void HttpServer::Handle(int client)
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
         if (!WaitReadable(client))
             return;
-        ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        const long n = Receive(client, buffer, sizeof buffer);
         if (n <= 0)
             return;
         head.append(buffer, static_cast<std::size_t>(n));
@@ -247,7 +343,7 @@ void HttpServer::Handle(int client)
     for (std::size_t pos = lineEnd + 2; pos < head.size();) {
         std::size_t end = head.find("\r\n", pos);
         std::string line = head.substr(pos, end - pos);
-        if (strncasecmp(line.c_str(), "User-Agent:", 11) == 0)
+        if (StartsWithNoCase(line, "User-Agent:"))
             userAgent = line.substr(line.find_first_not_of(' ', 11));
         if (end == std::string::npos)
             break;
@@ -310,11 +406,11 @@ void HttpServer::Handle(int client)
         break;
     case Mode::Stall:
         // Hold the connection open, sending nothing, until the client closes it.
-        while (WaitReadable(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
+        while (WaitReadable(client) && Receive(client, buffer, sizeof buffer) > 0) {
         }
         break;
     }
-    shutdown(client, SHUT_WR);
+    shutdown(Native(client), ShutWrite);
 }
 
 } // namespace skinwell::test

@@ -4,6 +4,7 @@
 // responses, records the request paths it saw, and can misbehave in the ways a real server does.
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -69,13 +70,17 @@ public:
     // A port on 127.0.0.1 that nothing listens on (bound once and released).
     static int ClosedPort();
 
+    // A socket: a file descriptor on Linux, a SOCKET of Winsock on Windows.
+    using Socket = std::intptr_t;
+
 private:
     void Run();
-    void Handle(int client);
-    bool WaitReadable(int fd, int timeoutMs = -1);
+    void Handle(Socket client);
+    bool WaitReadable(Socket socket, int timeoutMs = -1);
 
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};
+    Socket listener_ = -1;
+    // A datagram socket on 127.0.0.1 that the destructor sends a byte to, to wake the thread.
+    Socket wake_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;

@@ -1,14 +1,20 @@
 #include "support/TempDir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <linux/magic.h>
 #include <sys/vfs.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +34,20 @@ void MakeWritable(const fs::path &root)
     }
 }
 
+// Sets or (nullopt) removes a variable of the process's environment, where getenv finds it.
+void PutEnv(const std::string &name, const std::optional<std::string> &value)
+{
+#ifdef _WIN32
+    // An empty value removes the variable, as Windows keeps no empty ones.
+    _putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+#endif
+}
+
 } // namespace
 
 std::string RegEscape(std::string_view text)
@@ -44,6 +64,24 @@ std::string RegEscape(std::string_view text)
 TempDir::TempDir(Place place)
 {
     fs::path base = fs::temp_directory_path();
+#ifdef _WIN32
+    // Windows has no file system in memory; a sync there waits for the disk.
+    (void)place;
+    // A new name of random letters, made by the one that creates it (a folder that exists is
+    // not taken).
+    std::random_device seed;
+    std::mt19937_64 random(seed() ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
+                           static_cast<std::uint64_t>(GetTickCount64()));
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        std::string name = "skinwell-";
+        for (int i = 0; i < 8; ++i)
+            name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        if (CreateDirectoryW((base / name).wstring().c_str(), nullptr))
+            path_ = base / name;
+    }
+    if (path_.empty())
+        throw std::runtime_error("cannot create a temp folder in " + base.string());
+#else
     if (place == Place::InMemory) {
         // A file system in memory, where a sync waits for nothing, when the machine has one.
         struct statfs info;
@@ -54,6 +92,7 @@ TempDir::TempDir(Place place)
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir()
@@ -95,19 +134,10 @@ EnvGuard::EnvGuard(std::string name, std::optional<std::string> value) : name_(s
 {
     if (const char *old = std::getenv(name_.c_str()))
         previous_ = old;
-    if (value)
-        setenv(name_.c_str(), value->c_str(), 1);
-    else
-        unsetenv(name_.c_str());
+    PutEnv(name_, value);
 }
 
-EnvGuard::~EnvGuard()
-{
-    if (previous_)
-        setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-        unsetenv(name_.c_str());
-}
+EnvGuard::~EnvGuard() { PutEnv(name_, previous_); }
 
 UserEnvironment::UserEnvironment(const fs::path &home) : home_("HOME", home.string()) {}
 
@@ -115,15 +145,29 @@ void UserEnvironment::Set(const std::string &name, const std::string &value)
 {
     if (name != "WINEPREFIX" && name != "STEAM_DIR" && name != "XDG_DATA_HOME" && name != "XDG_CONFIG_HOME")
         throw std::logic_error("not restored: " + name);
-    setenv(name.c_str(), value.c_str(), 1);
+    PutEnv(name, value);
 }
 
 WinePrefix::WinePrefix(const fs::path &dir) : dir_(dir), env_("WINEPREFIX", dir.string())
 {
     fs::create_directories(dir_ / "drive_c");
+#ifndef _WIN32
     fs::create_directories(dir_ / "dosdevices");
     std::error_code ec;
     fs::create_directory_symlink("../drive_c", dir_ / "dosdevices" / "c:", ec);
+#endif
+}
+
+std::string WinePrefix::OnDriveC(std::string_view windowsPath) const
+{
+#ifdef _WIN32
+    if (windowsPath.size() >= 2 && (windowsPath[0] == 'C' || windowsPath[0] == 'c') && windowsPath[1] == ':') {
+        std::string path = DriveC().string();
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path + std::string(windowsPath.substr(2));
+    }
+#endif
+    return std::string(windowsPath);
 }
 
 void WinePrefix::WriteSystemReg(std::string_view text) const
@@ -182,6 +226,12 @@ std::string ReadFile(const fs::path &path)
     return out.str();
 }
 
+void MakeReadOnly(const fs::path &path)
+{
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
 fs::path FixturePath(const std::string &name) { return fs::path(SKINWELL_FIXTURES_DIR) / name; }
 
 std::map<std::string, std::string> TreeOf(const fs::path &dir)
@@ -190,7 +240,7 @@ std::map<std::string, std::string> TreeOf(const fs::path &dir)
     if (!fs::exists(dir))
         return tree;
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir))
-        tree[fs::relative(entry.path(), dir).string()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
+        tree[fs::relative(entry.path(), dir).generic_string()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
     return tree;
 }
 

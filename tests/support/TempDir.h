@@ -71,12 +71,16 @@ private:
 };
 
 // A Wine-style prefix: <dir>/drive_c, <dir>/dosdevices/c: -> ../drive_c, and WINEPREFIX pointing
-// at it while the object lives.
+// at it while the object lives. On Windows, where the program takes a path as the system's own,
+// it is just the folder drive_c, which OnDriveC names.
 class WinePrefix {
 public:
     explicit WinePrefix(const std::filesystem::path &dir);
     const std::filesystem::path &Dir() const { return dir_; }
     std::filesystem::path DriveC() const { return dir_ / "drive_c"; }
+    // A program path on drive C ("C:\\FS9") as the program must be given it to reach the prefix's
+    // drive_c: on Linux the path itself; on Windows "C:" replaced by the folder drive_c.
+    std::string OnDriveC(std::string_view windowsPath) const;
     std::filesystem::path SystemReg() const { return dir_ / "system.reg"; }
     void WriteSystemReg(std::string_view text) const;
 
@@ -95,9 +99,13 @@ std::string UserRegText(std::optional<std::string> steamEditionAppPath, std::opt
 // A string as a registry file writes it: every "\" and '"' escaped with a "\".
 std::string RegEscape(std::string_view text);
 
+// Makes a file or folder read-only: no write permission on Linux, the read-only attribute on
+// Windows.
+void MakeReadOnly(const std::filesystem::path &path);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path &path);
-// Every file and folder below dir by its relative path, with its bytes ("<dir>" for a folder),
+// Every file and folder below dir by its relative path ("/" between names on every system), with its bytes ("<dir>" for a folder),
 // hidden names included; empty when dir is not there.
 std::map<std::string, std::string> TreeOf(const std::filesystem::path &dir);
 // A file of the repository's tests/fixtures folder.

@@ -6,11 +6,14 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace skinwell::test {
 
 namespace {
+
+// The Unix file types and permissions as zip files store them in an entry's attributes, whatever
+// the system that writes the archive.
+constexpr std::uint32_t UnixLink = 0120000, UnixFolder = 0040000, UnixFile = 0100000;
 
 std::uint32_t Get32(const std::string &b, std::size_t at)
 {
@@ -88,7 +91,8 @@ ZipMaker &ZipMaker::Bomb(std::string name, std::uint64_t statedSize, std::uint64
 void ZipMaker::Write(const std::filesystem::path &zipPath) const
 {
     int error = 0;
-    zip_t *za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    // libzip takes the file's name in UTF-8 on Windows, which is what a path gives there as string().
+    zip_t *za = zip_open(zipPath.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!za)
         throw std::runtime_error("ZipMaker: cannot create " + zipPath.string());
     auto fail = [&](const std::string &what) {
@@ -120,15 +124,15 @@ void ZipMaker::Write(const std::filesystem::path &zipPath) const
         zip_uint8_t opsys = ZIP_OPSYS_UNIX;
         zip_uint32_t attributes = 0;
         if (e.kind == Entry::Kind::Symlink) {
-            attributes = static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16;
+            attributes = (UnixLink | 0777) << 16;
         } else if (e.options.attributes == ZipEntryOptions::Attributes::Dos) {
             opsys = ZIP_OPSYS_DOS;
             attributes = (e.kind == Entry::Kind::Folder ? 0x10u : 0x20u) | (e.options.readOnly ? 0x01u : 0u);
         } else {
-            mode_t mode = e.kind == Entry::Kind::Folder ? (S_IFDIR | 0755) : (S_IFREG | 0644);
+            std::uint32_t mode = e.kind == Entry::Kind::Folder ? (UnixFolder | 0755) : (UnixFile | 0644);
             if (e.options.readOnly)
-                mode &= ~static_cast<mode_t>(0222);
-            attributes = static_cast<zip_uint32_t>(mode) << 16;
+                mode &= ~std::uint32_t{0222};
+            attributes = mode << 16;
         }
         if (zip_file_set_external_attributes(za, idx, 0, opsys, attributes) != 0)
             fail("attributes of " + e.name);
