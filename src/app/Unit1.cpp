@@ -64,14 +64,15 @@ namespace {
 
 const QColor PanelFace(0xE9, 0xF7, 0xD5);
 const QColor Olive(0x67, 0x77, 0x1F);
-// The panels' face is Bookman Old Style; on Linux its nearest free face is URW Bookman. The
+// The panels' face is Bookman Old Style; on Linux its nearest free face is URW Bookman, on a
+// Windows without Office (which brings Bookman Old Style) Georgia, as wide and round. The
 // family is chosen once from those the system has: asking for a family it lacks would send every
 // font of the window through fontconfig's substitution and fallback search.
 const QString &PanelFontFamily()
 {
     static const QString family = [] {
         for (const char *candidate :
-             {"Bookman Old Style", "URW Bookman", "URW Bookman L", "Bookman URW", "TeX Gyre Bonum", "Bookman"})
+             {"Bookman Old Style", "URW Bookman", "URW Bookman L", "Bookman URW", "TeX Gyre Bonum", "Bookman", "Georgia"})
             if (QFontDatabase::hasFamily(candidate))
                 return QString(candidate);
         return QString("Bookman Old Style"); // none of them: the nearest serif face fontconfig finds
@@ -294,8 +295,10 @@ void TForm1::BuildControls()
     setWindowTitle("Skinwell");
     // A top-level window with only a close box, fixed size. On Windows the program's tool window
     // has a task-bar button of its own; on Linux only a normal window gets one (and a place in
-    // Alt+Tab), since window managers leave tool windows out of both.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Alt+Tab), since window managers leave tool windows out of both. On Windows its border is
+    // the thin one of a window that cannot be resized (other systems ignore that hint).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(700, 500);
     PlaceOnScreen();

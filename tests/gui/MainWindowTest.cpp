@@ -458,6 +458,7 @@ private slots:
         QVERIFY(flags & Qt::CustomizeWindowHint);
         QVERIFY(flags & Qt::WindowTitleHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::MSWindowsFixedSizeDialogHint); // Windows' thin border: not resizable
         QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                            Qt::WindowContextHelpButtonHint | Qt::WindowStaysOnTopHint)));
         QCOMPARE(form->style()->name().toLower(), QString("windows"));
