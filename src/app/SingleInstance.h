@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,7 +28,7 @@ namespace skinwell {
 // What a second start hands over.
 struct StartRequest {
     QByteArray startupId;    // DESKTOP_STARTUP_ID or XDG_ACTIVATION_TOKEN of the second start
-    QList<QByteArray> files; // native absolute paths
+    QList<QByteArray> files; // absolute paths (PathToHandOver)
 };
 
 class InstanceServer : public QObject {
@@ -64,5 +65,9 @@ QString InstanceSocketName(std::uint64_t device, std::uint64_t inode, bool &abst
 bool ConnectedBySameUser(const QLocalSocket *socket);
 // Called once the second start has reached the running program, before it hands over.
 void ReachedRunningInstance(const QLocalSocket *socket);
+// A path as it travels to the running program and back: on Linux its native bytes, on Windows
+// its UTF-16 name as UTF-8.
+QByteArray PathToHandOver(const std::filesystem::path &path);
+std::filesystem::path HandedOverPath(const QByteArray &bytes);
 
 } // namespace skinwell

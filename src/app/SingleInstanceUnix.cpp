@@ -45,4 +45,8 @@ bool ConnectedBySameUser(const QLocalSocket *socket)
 
 void ReachedRunningInstance(const QLocalSocket *) {}
 
+QByteArray PathToHandOver(const std::filesystem::path &path) { return QByteArray::fromStdString(path.native()); }
+
+std::filesystem::path HandedOverPath(const QByteArray &bytes) { return bytes.toStdString(); }
+
 } // namespace skinwell

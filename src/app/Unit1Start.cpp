@@ -23,7 +23,7 @@ StartedProgram StartSkinwell(const FormOptions &options, const std::vector<std::
         StartRequest request;
         request.startupId = startupId;
         for (const std::filesystem::path &file : files)
-            request.files.push_back(QByteArray::fromStdString(std::filesystem::absolute(file).string()));
+            request.files.push_back(PathToHandOver(std::filesystem::absolute(file)));
         if (HandToRunningInstance(lock->Device(), lock->Inode(), request)) {
             program.handedOver = true;
             return program;
@@ -58,7 +58,7 @@ StartedProgram StartSkinwell(const FormOptions &options, const std::vector<std::
         program.instanceServer->SetHandler([form](const StartRequest &request) {
             std::vector<std::filesystem::path> paths;
             for (const QByteArray &file : request.files)
-                paths.emplace_back(file.toStdString());
+                paths.push_back(HandedOverPath(file));
             form->SecondStart(request.startupId, paths);
         });
     if (!files.empty())
