@@ -13,6 +13,7 @@ namespace {
 
 const char Magic[] = "skinwell-start-1";
 const char Taken = 'y';
+const char Refused = 'n';
 // A running Skinwell answers from its event loop; it may be filling its window still.
 constexpr int AnswerWait = 15000;
 // A Skinwell takes its folder's lock a moment before it listens: a second start that finds no one
@@ -40,7 +41,7 @@ bool InstanceServer::Listen()
     return server_->listen(name_);
 }
 
-void InstanceServer::SetHandler(std::function<void(const StartRequest &)> handler)
+void InstanceServer::SetHandler(std::function<bool(const StartRequest &)> handler)
 {
     handler_ = std::move(handler);
     if (waiting_.empty())
@@ -81,16 +82,17 @@ void InstanceServer::Read(QLocalSocket *socket)
         socket->abort();
         return;
     }
+    bool taken = true;
     if (handler_)
-        handler_(request);
+        taken = handler_(request);
     else
         waiting_.push_back(request); // the window is still being made (a box at its start)
-    socket->write(&Taken, 1);
+    socket->write(taken ? &Taken : &Refused, 1);
     socket->flush();
     socket->disconnectFromServer();
 }
 
-bool HandToRunningInstance(std::uint64_t device, std::uint64_t inode, const StartRequest &request)
+HandOver HandToRunningInstance(std::uint64_t device, std::uint64_t inode, const StartRequest &request)
 {
     bool abstract = false;
     const QString name = InstanceSocketName(device, inode, abstract);
@@ -106,7 +108,7 @@ bool HandToRunningInstance(std::uint64_t device, std::uint64_t inode, const Star
         const QLocalSocket::LocalSocketError error = socket.error();
         if ((error != QLocalSocket::ServerNotFoundError && error != QLocalSocket::ConnectionRefusedError) ||
             listening.elapsed() >= ListenWait)
-            return false;
+            return HandOver::Unanswered;
         QThread::msleep(50);
     }
     ReachedRunningInstance(&socket);
@@ -126,7 +128,9 @@ bool HandToRunningInstance(std::uint64_t device, std::uint64_t inode, const Star
         if (!socket.waitForReadyRead(AnswerWait - static_cast<int>(clock.elapsed())))
             break;
     char answer = 0;
-    return socket.read(&answer, 1) == 1 && answer == Taken;
+    if (socket.read(&answer, 1) != 1)
+        return HandOver::Unanswered;
+    return answer == Taken ? HandOver::Taken : answer == Refused ? HandOver::Refused : HandOver::Unanswered;
 }
 
 } // namespace skinwell

@@ -39,9 +39,10 @@ public:
     // Listens; the caller holds the folder's lock, so a socket left by a crash is removed first.
     bool Listen();
     // Who takes the second starts' requests (the window, once it is made); requests that came
-    // before are handed to it from the event loop. It must return at once: the second start
-    // waits for the answer that follows.
-    void SetHandler(std::function<void(const StartRequest &)> handler);
+    // before are handed to it from the event loop. It must return at once, with whether it has
+    // taken the request (its files are then brought in before the program ends): the second
+    // start waits for that answer.
+    void SetHandler(std::function<bool(const StartRequest &)> handler);
 
 private:
     void Accept();
@@ -50,13 +51,18 @@ private:
     bool abstract_ = false;
     QString name_; // after abstract_, which making it sets
     std::unique_ptr<QLocalServer> server_;
-    std::function<void(const StartRequest &)> handler_;
+    std::function<bool(const StartRequest &)> handler_;
     std::vector<StartRequest> waiting_;
 };
 
-// Hands the request to the Skinwell that runs in the folder; true once it has taken it (its
-// window came to the front), false when none answers within a few seconds.
-bool HandToRunningInstance(std::uint64_t device, std::uint64_t inode, const StartRequest &request);
+enum class HandOver {
+    Taken,      // the running Skinwell took the request: its window came to the front
+    Refused,    // it is ending and takes no more files
+    Unanswered, // none answered within a few seconds
+};
+
+// Hands the request to the Skinwell that runs in the folder.
+HandOver HandToRunningInstance(std::uint64_t device, std::uint64_t inode, const StartRequest &request);
 
 // What differs by system (SingleInstanceUnix.cpp, SingleInstanceWin.cpp).
 // The socket's name for the folder, and whether it lies in Linux's abstract namespace.

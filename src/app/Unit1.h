@@ -122,8 +122,10 @@ public:
     // command (native paths) are brought into downloads; the install panel shows them.
     void BringInFiles(const std::vector<std::filesystem::path> &files);
     // A second start in the working folder: the window comes to the front and the start's files
-    // are brought in once the handler running now (if any) has ended. Returns at once.
-    void SecondStart(const QByteArray &startupId, const std::vector<std::filesystem::path> &files);
+    // are brought in once the handler running now (if any) has ended, and before the program
+    // ends even when the window is closed meanwhile. Returns at once; false when the window has
+    // closed already (the files are not taken).
+    bool SecondStart(const QByteArray &startupId, const std::vector<std::filesystem::path> &files);
 
     // Shared by the handlers.
     Simulator ChosenSimulator() const;     // the index of cb2
@@ -206,6 +208,10 @@ private:
     std::vector<std::vector<std::filesystem::path>> pendingBringIns_;
     // The first of the files handed over meanwhile, brought in once the event loop turns.
     void BringInNextPending();
+    // The window closes: what was handed over and not yet brought in is brought in now.
+    void BringInPendingBeforeTheEnd();
+    bool bringInScheduled_ = false;
+    bool closed_ = false;
 
     void RunBusy(const std::function<void()> &work);
     bool busy_ = false;

@@ -12,10 +12,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "app/WindowActivation.h"
 #include "packages/BringIn.h"
 #include "packages/LocalPackages.h"
+#include "platform/ErrorText.h"
 
 namespace skinwell {
 
@@ -77,11 +79,19 @@ void TForm1::dropEvent(QDropEvent *event)
     QTimer::singleShot(0, this, [this, files = std::move(files)] { BringInFiles(files); });
 }
 
-void TForm1::SecondStart(const QByteArray &startupId, const std::vector<std::filesystem::path> &files)
+bool TForm1::SecondStart(const QByteArray &startupId, const std::vector<std::filesystem::path> &files)
 {
-    BringWindowToFront(this, startupId);
-    if (!files.empty())
-        QTimer::singleShot(0, this, [this, files] { BringInFiles(files); });
+    if (!cb1 || closed_)
+        return false; // no window to bring them in (or it has closed: the program ends now)
+    if (!closing_)
+        BringWindowToFront(this, startupId);
+    if (!files.empty()) {
+        // Kept here until they are brought in: when the window is closed first, they are brought
+        // in as it closes.
+        pendingBringIns_.push_back(files);
+        BringInNextPending();
+    }
+    return true;
 }
 
 void TForm1::BringInFiles(const std::vector<std::filesystem::path> &files)
@@ -126,11 +136,36 @@ void TForm1::BringInFiles(const std::vector<std::filesystem::path> &files)
 
 void TForm1::BringInNextPending()
 {
-    if (pendingBringIns_.empty())
+    if (pendingBringIns_.empty() || bringInScheduled_)
         return;
-    std::vector<std::filesystem::path> next = std::move(pendingBringIns_.front());
-    pendingBringIns_.erase(pendingBringIns_.begin());
-    QTimer::singleShot(0, this, [this, next = std::move(next)] { BringInFiles(next); });
+    bringInScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        bringInScheduled_ = false;
+        // Taken off the list only when it is brought in: a handler or a bring-in that runs now
+        // asks again when it ends, and a window that closes meanwhile brings it in as it closes.
+        if (pendingBringIns_.empty() || closing_ || bringingIn_ || handlerDepth_ > 0)
+            return;
+        std::vector<std::filesystem::path> next = std::move(pendingBringIns_.front());
+        pendingBringIns_.erase(pendingBringIns_.begin());
+        BringInFiles(next);
+    });
+}
+
+void TForm1::BringInPendingBeforeTheEnd()
+{
+    closed_ = true;
+    while (!pendingBringIns_.empty()) {
+        std::vector<std::filesystem::path> next = std::move(pendingBringIns_.front());
+        pendingBringIns_.erase(pendingBringIns_.begin());
+        // On this thread: the window is going, and the program ends once this is done. What was
+        // brought in shows in the list at the next start; a failure is still said, since the
+        // user would otherwise never learn that these files did not arrive.
+        try {
+            BringIntoDownloads(next);
+        } catch (const std::exception &e) {
+            dialogs_->ShowError(this, Title(), ProgramToQt(ErrorBoxText(e.what())));
+        }
+    }
 }
 
 } // namespace skinwell

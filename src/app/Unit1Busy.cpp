@@ -129,6 +129,7 @@ void TForm1::RunBusy(const std::function<void()> &work)
 void TForm1::closeEvent(QCloseEvent *event)
 {
     if (!busy_) {
+        BringInPendingBeforeTheEnd();
         QWidget::closeEvent(event);
         return;
     }

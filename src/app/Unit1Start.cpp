@@ -6,11 +6,20 @@
 #include "platform/InstanceLock.h"
 #include "platform/WinPath.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 namespace skinwell {
 
 const char *const WorkingFolderLockName = InstanceLockFileName;
+
+namespace {
+
+// How long a second start waits for a Skinwell that is ending to let go of the folder.
+constexpr int EndingWait = 5000;
+
+} // namespace
 
 StartedProgram StartSkinwell(const FormOptions &options, const std::vector<std::filesystem::path> &files,
                              const QByteArray &startupId)
@@ -24,19 +33,35 @@ StartedProgram StartSkinwell(const FormOptions &options, const std::vector<std::
         request.startupId = startupId;
         for (const std::filesystem::path &file : files)
             request.files.push_back(PathToHandOver(std::filesystem::absolute(file)));
-        if (HandToRunningInstance(lock->Device(), lock->Inode(), request)) {
+        const HandOver answer = HandToRunningInstance(lock->Device(), lock->Inode(), request);
+        if (answer == HandOver::Taken) {
             program.handedOver = true;
             return program;
         }
         // A Skinwell that ends stops listening just before it lets go of the folder: when it has
-        // let go meanwhile, this start is the one to run.
-        lock = std::make_unique<InstanceLock>(std::filesystem::path());
+        // let go meanwhile, this start is the one to run. One that said it is ending lets go in
+        // a moment.
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            lock = std::make_unique<InstanceLock>(std::filesystem::path());
+            if (answer != HandOver::Refused || lock->GetState() != InstanceLock::State::HeldElsewhere ||
+                clock.elapsed() >= EndingWait)
+                break;
+            QThread::msleep(50);
+        }
     }
     if (lock->GetState() == InstanceLock::State::HeldElsewhere) {
         MessageBoxDialogs boxes;
         Dialogs *dialogs = options.dialogs ? options.dialogs : &boxes;
-        dialogs->ShowMessage(nullptr, ProgramToQt(ProgramTitle(ExeFileName())),
-                             ProgramToQt("Skinwell is already running in " + CurrentDirectory() + "."));
+        std::string text = "Skinwell is already running in " + CurrentDirectory() + ".";
+        if (!files.empty()) {
+            // The files stay where they are; the user gives them again once it has ended.
+            text += "\nThese were not brought in:";
+            for (const std::filesystem::path &file : files)
+                text += "\n" + NativeToProgram(file);
+        }
+        dialogs->ShowMessage(nullptr, ProgramToQt(ProgramTitle(ExeFileName())), ProgramToQt(text));
         return program;
     }
     if (lock->Held()) {
@@ -59,7 +84,7 @@ StartedProgram StartSkinwell(const FormOptions &options, const std::vector<std::
             std::vector<std::filesystem::path> paths;
             for (const QByteArray &file : request.files)
                 paths.push_back(HandedOverPath(file));
-            form->SecondStart(request.startupId, paths);
+            return form->SecondStart(request.startupId, paths);
         });
     if (!files.empty())
         QTimer::singleShot(0, form, [form, files] { form->BringInFiles(files); });

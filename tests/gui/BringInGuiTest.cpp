@@ -246,6 +246,62 @@ private slots:
         QCOMPARE(form_->cb1->currentText(), QString("Example_A"));
     }
 
+    // Files a second start hands over are brought in before the program ends, also when the
+    // window is closed first: while a bring-in's work runs, or before the event loop has turned
+    // to them. Only a failure is still said then; once the window has closed, no more are taken.
+    void handedOverFilesOutliveTheWindow_data()
+    {
+        QTest::addColumn<bool>("whileBusy");
+        QTest::addColumn<QString>("handed");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("closed while a bring-in runs") << true << "b.zip" << QStringList{};
+        QTest::newRow("closed at once") << false << "b.zip" << QStringList{};
+        QTest::newRow("a bad zip, closed while a bring-in runs")
+            << true << "bad.zip" << QStringList{"error: \"bad.zip\" is not a readable zip archive."};
+    }
+    void handedOverFilesOutliveTheWindow()
+    {
+        QFETCH(bool, whileBusy);
+        QFETCH(QString, handed);
+        QFETCH(QStringList, boxes);
+        test::ZipMaker zip;
+        AddPackage(zip, "Example_A", "A").Write(mine_ / "a.zip");
+        test::ZipMaker second;
+        AddPackage(second, "Example_B", "B").Write(mine_ / "b.zip");
+        tmp_->Write("my downloads/bad.zip", "PK\x03\x04 but nothing more");
+        const fs::path file = mine_ / handed.toStdString();
+        if (!whileBusy) {
+            QVERIFY(form_->SecondStart({}, {file}));
+            form_->close();
+        } else {
+            // The first bring-in's work waits on its thread until the window has been closed.
+            std::atomic<bool> closed{false};
+            FileFault fault;
+            fault.traceContext = &closed;
+            fault.trace = [](void *context, const char *, int, const char *) {
+                while (!static_cast<std::atomic<bool> *>(context)->load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            };
+            QTimer::singleShot(0, form_.get(), [&] {
+                QVERIFY(form_->IsBusy());
+                QVERIFY(form_->SecondStart({}, {file}));
+                form_->close();
+                closed = true;
+            });
+            SetFileFault(&fault);
+            form_->BringInFiles({mine_ / "a.zip"});
+            SetFileFault(nullptr);
+            QVERIFY(closed);
+            QVERIFY(fs::is_directory(work_ / "downloads/Example_A/texture.A"));
+        }
+        QTRY_VERIFY(!form_->isVisible());
+        QCOMPARE(fs::is_directory(work_ / "downloads/Example_B/texture.B"), handed == "b.zip");
+        QCOMPARE(dialogs_->Texts(), boxes);
+        QVERIFY(!fs::exists(work_ / BringInStagingName));
+        // The program ends now: a later second start is told so.
+        QVERIFY(!form_->SecondStart({}, {mine_ / "a.zip"}));
+    }
+
     // What is no local file is not taken.
     void remoteAddressesAreRefused()
     {

@@ -53,10 +53,20 @@ int Start(int argc, char **argv)
     if (program.handedOver)
         std::printf("handed over\n");
     if (!program.form)
-        return 0;
+        return program.handedOver ? 0 : 1; // as the program's main ends
+
     program.form->show();
     std::printf("window\n");
     std::fflush(stdout);
+    if (!files.empty()) {
+        // The files it was given, once brought in.
+        QElapsedTimer clock;
+        clock.start();
+        while (program.form->cb1->count() == 0 && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (int i = 0; i < program.form->cb1->count(); ++i)
+            std::printf("listed %s\n", qPrintable(program.form->cb1->itemText(i)));
+    }
     if (std::string(argv[1]) == "--start-and-crash")
         std::raise(SIGKILL);
     return 0;
@@ -183,9 +193,40 @@ private slots:
         InstanceLock held(dir_->Path() / "work");
         QVERIFY(held.Held());
         const test::ChildRun second = test::RunSelf({"--start"}, Folder());
-        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.exitCode, 1);
         QCOMPARE(second.output, "message: Skinwell is already running in " + Folder() + ".\n");
         QVERIFY(fs::is_regular_file(dir_->Path() / "work/temp/pack.zip"));
+    }
+
+    // A running Skinwell whose window has closed takes no more files: a second start waits for
+    // it to let go of the folder and then runs itself, bringing its files in; when it does not
+    // let go, the second start ends with status 1 and says which files were not brought in.
+    void secondStartWhileTheRunningOneEnds()
+    {
+        dir_->Write("Skylark_B/installerinfo.txt", "[fltsim.xx]\r\ntitle=B\r\ntexture=B\r\nui_variation=B\r\n");
+        dir_->MakeDir("Skylark_B/texture.B");
+        fs::copy_file(SKINWELL_ART_DIR "/thumbnail.jpg", dir_->Path() / "work/thumbnail.jpg");
+        const QString file = QString::fromStdString((dir_->Path() / "Skylark_B").string());
+        test::RecordingDialogs dialogs;
+        auto cwd = std::make_unique<test::WorkingDirGuard>(dir_->Path() / "work");
+        StartedProgram first = StartSkinwell(Options(&dialogs));
+        QVERIFY(first.form);
+        first.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(first.form.get()));
+        first.form->close(); // the window has gone; the program has not ended yet
+
+        const test::ChildRun refused = RunWhileRunning({"--start", file}, Folder());
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.output, "message: Skinwell is already running in " + Folder() +
+                                     ".\nThese were not brought in:\n" + file + "\n");
+        QVERIFY(!fs::exists(dir_->Path() / "work/downloads/Skylark_B"));
+
+        QTimer::singleShot(1000, [&] { first = {}; });
+        const test::ChildRun next = RunWhileRunning({"--start", file}, Folder());
+        QCOMPARE(next.exitCode, 0);
+        QCOMPARE(next.output, QString("window\nmessage: Brought into downloads:\nSkylark_B\nlisted Skylark_B\n"));
+        QVERIFY(fs::is_directory(dir_->Path() / "work/downloads/Skylark_B/texture.B"));
+        QVERIFY(dialogs.boxes.isEmpty());
     }
 
     // A download or unpack cut short by a kill leaves its archive and packages in temp: the next
@@ -220,7 +261,10 @@ private slots:
         QVERIFY(held.Held());
         InstanceServer server(held.Device(), held.Inode());
         QList<QByteArray> handed;
-        server.SetHandler([&](const StartRequest &request) { handed = request.files; });
+        server.SetHandler([&](const StartRequest &request) {
+            handed = request.files;
+            return true;
+        });
         QTimer::singleShot(1000, &server, [&] { QVERIFY(server.Listen()); });
         const QString file = QString::fromStdString((dir_->Path() / "a.zip").string());
         const test::ChildRun second = RunWhileRunning({"--start", file}, Folder());
