@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <csignal>
+#include <chrono>
 #include <fstream>
 #include <filesystem>
 #include <string>
+#include <thread>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "platform/InstanceLock.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +31,16 @@ void WriteAt(const fs::path &path, const std::string &bytes)
 
 std::string OwnRecord() { return std::to_string(::getpid()) + "\n"; }
 
+// Takes the instance lock of the folder named by the argument, says "held <process id>" (or
+// "not held"), and holds it until it is killed.
+SKINWELL_CHILD_WORK(HoldInstanceLock)
+{
+    InstanceLock lock(arguments.at(0));
+    TellParent(lock.Held() ? "held " + std::to_string(::getpid()) : "not held");
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 // What stands at the record's name before the start: made in the working folder, with a file
 // outside it that a link may point at.
 struct Before {
@@ -36,6 +51,14 @@ struct Before {
 void PrintTo(const Before &before, std::ostream *out) { *out << before.name; }
 
 class LockFileBefore : public ::testing::TestWithParam<Before> {};
+
+std::string TestName(const ::testing::TestParamInfo<Before> &info)
+{
+    std::string name;
+    for (const char *c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
 
 TEST_P(LockFileBefore, IsReplacedByTheHoldersRecordAndNothingIsFollowed)
 {
@@ -69,24 +92,29 @@ INSTANTIATE_TEST_SUITE_P(
         Before{"nothing", [](const fs::path &, const fs::path &) {}},
         Before{"a record left by a crash",
                [](const fs::path &work, const fs::path &) { WriteAt(work / ".skinwell.lock", "999999999\n"); }},
-        Before{"a FIFO",
-               [](const fs::path &work, const fs::path &) { ASSERT_EQ(::mkfifo((work / ".skinwell.lock").c_str(), 0644), 0); }},
-        Before{"a link to /dev/zero",
-               [](const fs::path &work, const fs::path &) { fs::create_symlink("/dev/zero", work / ".skinwell.lock"); }},
         Before{"a dangling link",
                [](const fs::path &work, const fs::path &) { fs::create_symlink(work / "gone", work / ".skinwell.lock"); }},
         Before{"a link to a file of the user's",
                [](const fs::path &work, const fs::path &outside) { fs::create_symlink(outside, work / ".skinwell.lock"); }},
         Before{"the new file of a start killed before its rename",
                [](const fs::path &work, const fs::path &) { WriteAt(work / ".skinwell.lock.a1b2c3", "4242\n"); }}),
-    [](const ::testing::TestParamInfo<Before> &info) {
-        std::string name;
-        for (const char *c = info.param.name; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    TestName);
 
+#ifndef _WIN32
+// A pipe and a device, which only Linux has in its folders.
+INSTANTIATE_TEST_SUITE_P(
+    Devices, LockFileBefore,
+    ::testing::Values(
+        Before{"a FIFO",
+               [](const fs::path &work, const fs::path &) { ASSERT_EQ(::mkfifo((work / ".skinwell.lock").c_str(), 0644), 0); }},
+        Before{"a link to /dev/zero",
+               [](const fs::path &work, const fs::path &) { fs::create_symlink("/dev/zero", work / ".skinwell.lock"); }}),
+    TestName);
+#endif
+
+#ifndef _WIN32
 // The working folder's name holds a byte that is not UTF-8: the folder is locked by its bytes.
+// (Windows names are UTF-16: no name is without its characters there.)
 TEST(InstanceLock, FolderWhoseNameIsNotUtf8)
 {
     TempDir dir;
@@ -104,32 +132,19 @@ TEST(InstanceLock, FolderWhoseNameIsNotUtf8)
     EXPECT_EQ(InstanceLock(fs::path()).GetState(), InstanceLock::State::HeldElsewhere);
 }
 
+#endif
+
 // A holder that is killed leaves its record, but not the lock: the next start takes the folder.
 TEST(InstanceLock, HolderKilledLeavesNoLock)
 {
     TempDir dir;
     const fs::path work = dir.MakeDir("work");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        InstanceLock lock(work);
-        const char state = lock.Held() ? 'h' : 'n';
-        (void)!::write(ready[1], &state, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char state = 0;
-    ASSERT_EQ(::read(ready[0], &state, 1), 1);
-    ::close(ready[0]);
-    EXPECT_EQ(state, 'h');
-    EXPECT_EQ(ReadFile(work / InstanceLockFileName), std::to_string(child) + "\n");
+    ChildProcess child("HoldInstanceLock", {work.string()});
+    const std::optional<std::string> said = child.ReadLine();
+    ASSERT_TRUE(said && said->starts_with("held ")) << said.value_or("nothing");
+    EXPECT_EQ(ReadFile(work / InstanceLockFileName), said->substr(5) + "\n");
     EXPECT_EQ(InstanceLock(work).GetState(), InstanceLock::State::HeldElsewhere);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    child.Kill();
     ASSERT_TRUE(fs::exists(work / InstanceLockFileName));
     InstanceLock next(work);
     EXPECT_TRUE(next.Held());

@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#ifndef _WIN32
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "aircraftcfg/TextFile.h"
 #include "platform/FileError.h"
 #include "platform/WriterLock.h"
-#include "support/SmallDisk.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +25,7 @@ namespace fs = std::filesystem;
 namespace skinwell::test {
 namespace {
 
+#ifndef _WIN32
 // A shell command run beside the test, with a pipe to its standard input and from its output.
 class Script {
 public:
@@ -92,6 +96,7 @@ private:
 bool HaveFlock() { return std::system("command -v flock >/dev/null 2>&1") == 0; }
 
 std::string Quoted(const fs::path &path) { return "'" + path.string() + "'"; }
+#endif
 
 class WriterLockTest : public ::testing::Test {
 protected:
@@ -105,6 +110,7 @@ protected:
     void TearDown() override { SetWriterLockWait(wait); }
 };
 
+#ifndef _WIN32
 // The protocol the README gives for scripts: `flock <aircraft folder> <command>`. The script reads
 // the file, waits a little and writes its own version by a rename; Skinwell, starting while the
 // script holds the lock, reads only after it, so neither change is lost.
@@ -150,33 +156,42 @@ TEST_F(WriterLockTest, AHolderThatDoesNotLetGoEndsTheWaitWithIOError32)
     EXPECT_EQ(script.Wait(), 0);
 }
 
-// The lock is the kernel's alone: holding it changes nothing in the folder, and a holder that is
-// killed leaves nothing that keeps the next writer out.
+#endif
+
+// Takes the writer lock of the file named by the argument, says "held", and holds it until it is
+// killed.
+SKINWELL_CHILD_WORK(HoldWriterLock)
+{
+    WriterLock lock(arguments.at(0));
+    if (!lock.Held())
+        return 1;
+    TellParent("held");
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// The lock is the system's alone: holding it changes nothing in the folder, a writer that finds
+// it held past the wait fails as Windows fails on a file in use, before anything is read or
+// written, and a holder that is killed leaves nothing that keeps the next writer out.
 TEST_F(WriterLockTest, HoldingChangesNothingOnDiskAndAKilledHolderLeavesNoLockBehind)
 {
     const std::string before = DiskSnapshot(folder);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        WriterLock lock(path);
-        const bool held = lock.Held() && ::write(ready[1], "x", 1) == 1;
-        if (held)
-            ::pause();
-        ::_exit(1);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the holder did not take the lock";
-    ::close(ready[0]);
+    ChildProcess holder("HoldWriterLock", {path});
+    ASSERT_EQ(holder.ReadLine(), "held") << "the holder did not take the lock";
 
     EXPECT_EQ(DiskSnapshot(folder), before);
-    SetWriterLockWait(std::chrono::milliseconds(0));
-    EXPECT_THROW(TextFileEdit{path}, FileError);
+    SetWriterLockWait(std::chrono::milliseconds(50));
+    try {
+        TextFileEdit edit(path);
+        ADD_FAILURE() << "locked while another process held the lock";
+    } catch (const FileError &e) {
+        EXPECT_EQ(e.Code(), ErrorSharingViolation);
+        EXPECT_STREQ(e.what(), "I/O error 32");
+    }
+    EXPECT_EQ(DiskSnapshot(folder), before);
 
-    ::kill(holder, SIGKILL);
-    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    holder.Kill();
+    SetWriterLockWait(std::chrono::milliseconds(0));
     TextFileEdit edit(path); // at once: nothing of the killed holder's lock is left
     EXPECT_TRUE(edit.Text().starts_with("[fltsim.0]"));
     EXPECT_EQ(DiskSnapshot(folder), before);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/FileSizeLimit.h"
+#include "support/TempDir.h" // DiskSnapshot
 
 namespace skinwell::test {
 
@@ -26,9 +27,5 @@ SmallDiskKind MakeSmallDisk(const std::filesystem::path &folder, std::uint64_t b
 ChildOutcome RunOnSmallDisk(const std::filesystem::path &folder, std::uint64_t bytes,
                             const std::function<std::string()> &work);
 
-// The files and folders below dir, one line each, in name order: "d <path>" for a folder and
-// "f <path> <size> <hash of the bytes>" for a file, so that two states can be compared as text
-// across processes. Hidden names are included.
-std::string DiskSnapshot(const std::filesystem::path &dir);
 
 } // namespace skinwell::test

@@ -87,23 +87,4 @@ ChildOutcome RunOnSmallDisk(const fs::path &folder, std::uint64_t bytes, const s
     });
 }
 
-std::string DiskSnapshot(const fs::path &dir)
-{
-    std::map<std::string, std::string> lines;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir)) {
-        const std::string relative = fs::relative(entry.path(), dir).string();
-        if (entry.is_directory()) {
-            lines[relative] = "d " + relative;
-        } else {
-            const std::string bytes = ReadFile(entry.path());
-            lines[relative] = "f " + relative + " " + std::to_string(bytes.size()) + " " +
-                              std::to_string(std::hash<std::string>{}(bytes));
-        }
-    }
-    std::string text;
-    for (const auto &[name, line] : lines)
-        text += line + "\n";
-    return text;
-}
-
 } // namespace skinwell::test

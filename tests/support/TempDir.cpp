@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -242,6 +243,25 @@ std::map<std::string, std::string> TreeOf(const fs::path &dir)
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir))
         tree[fs::relative(entry.path(), dir).generic_string()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
     return tree;
+}
+
+std::string DiskSnapshot(const fs::path &dir)
+{
+    std::map<std::string, std::string> lines;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir)) {
+        const std::string relative = fs::relative(entry.path(), dir).generic_string();
+        if (entry.is_directory()) {
+            lines[relative] = "d " + relative;
+        } else {
+            const std::string bytes = ReadFile(entry.path());
+            lines[relative] = "f " + relative + " " + std::to_string(bytes.size()) + " " +
+                              std::to_string(std::hash<std::string>{}(bytes));
+        }
+    }
+    std::string text;
+    for (const auto &[name, line] : lines)
+        text += line + "\n";
+    return text;
 }
 
 std::string Crlf(std::initializer_list<std::string_view> lines)

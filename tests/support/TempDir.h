@@ -108,6 +108,10 @@ std::string ReadFile(const std::filesystem::path &path);
 // Every file and folder below dir by its relative path ("/" between names on every system), with its bytes ("<dir>" for a folder),
 // hidden names included; empty when dir is not there.
 std::map<std::string, std::string> TreeOf(const std::filesystem::path &dir);
+// The files and folders below dir, one line each, in name order: "d <path>" for a folder and
+// "f <path> <size> <hash of the bytes>" for a file, so that two states can be compared as text
+// across processes. Hidden names are included.
+std::string DiskSnapshot(const std::filesystem::path &dir);
 // A file of the repository's tests/fixtures folder.
 std::filesystem::path FixturePath(const std::string &name);
 // Each line followed by CR LF.
