@@ -2,9 +2,12 @@
 // folder deleted, and nothing changed when the chosen position no longer holds the chosen name.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <zlib.h>
 
+#include "install/ChangeJournal.h"
 #include "install/LiveryRemoval.h"
 #include "platform/FileError.h"
 #include "support/TempDir.h"
@@ -67,6 +70,36 @@ TEST_F(LiveryRemovalTest, AMissingAircraftCfgFailsWithTheFileError)
         EXPECT_STREQ(e.what(), "File not found");
     }
     EXPECT_TRUE(fs::exists(product / "texture.Red" / "a.bmp"));
+}
+
+
+// A removal killed under an earlier version left a journal that holds the earlier aircraft.cfg
+// whole: the next lock of the aircraft still finishes it when its save happened, and leaves
+// everything when it did not.
+TEST_F(LiveryRemovalTest, AnEarlierVersionsJournalIsStillFinishedOrLeft)
+{
+    const std::string earlier = dir.Read("ZVR_Jet/aircraft.cfg");
+    auto record = [](const std::string &tag, const std::string &bytes) {
+        char head[64];
+        std::snprintf(head, sizeof head, " %zu %08lx\n", bytes.size(),
+                      crc32_z(0, reinterpret_cast<const Bytef *>(bytes.data()), bytes.size()));
+        return tag + head + bytes + "\n";
+    };
+    const std::string journal = record("journal", "skinwell change journal 1") + record("kind", "removal") +
+                                record("run", "0123456789abcdef") + record("label", "Blue") +
+                                record("texture", "Blue") + record("config", earlier);
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved" : "not saved");
+        const std::string now = saved ? Section(0, "Red") + Section(1, "Green") + General : earlier;
+        dir.Write("ZVR_Jet/aircraft.cfg", now);
+        dir.Write("ZVR_Jet/texture.Blue/a.bmp", "Blue");
+        dir.Write("ZVR_Jet/.aircraft.cfg.journal", journal);
+        const std::vector<std::string> reports = RecoverChange(product / "aircraft.cfg");
+        EXPECT_EQ(reports.size(), saved ? 1u : 0u);
+        EXPECT_EQ(fs::exists(product / "texture.Blue"), !saved);
+        EXPECT_EQ(dir.Read("ZVR_Jet/aircraft.cfg"), now);
+        EXPECT_FALSE(fs::exists(product / ".aircraft.cfg.journal"));
+    }
 }
 
 } // namespace

@@ -90,11 +90,21 @@ std::vector<Record> ParseRecords(std::string_view data)
     return records;
 }
 
+// What a removal's journal keeps of the earlier aircraft.cfg: its length and CRC-32, enough to
+// tell whether the removal's save replaced the file (see RecoverChange).
+std::string EarlierDigest(std::string_view bytes)
+{
+    char digest[48];
+    std::snprintf(digest, sizeof digest, "%zu %08lx", bytes.size(), static_cast<unsigned long>(Checksum(bytes)));
+    return digest;
+}
+
 struct Journal {
     bool valid = false; // its opening records are whole: the change may have begun
     ChangeKind kind = ChangeKind::Install;
     std::string run;
     std::string earlier;
+    std::optional<std::string> earlierDigest; // a removal's: the earlier bytes' EarlierDigest
     fs::path primary; // empty: the run's own journal
     std::vector<std::string> labels;
     std::vector<fs::path> created;
@@ -127,6 +137,9 @@ std::optional<Journal> ReadJournal(const fs::path &path)
             journal.primary = NativeFromBytes(record.bytes);
         else if (record.tag == "config") {
             journal.earlier = record.bytes;
+            config = true;
+        } else if (record.tag == "earlier") {
+            journal.earlierDigest = record.bytes;
             config = true;
         } else if (record.tag == "label")
             journal.labels.push_back(record.bytes);
@@ -199,8 +212,15 @@ ChangeJournal::ChangeJournal(fs::path configNative, ChangeKind kind, std::string
     if (kind == ChangeKind::Removal)
         AppendRecord(data, "texture", textureValue);
     // Last of the opening records: a journal without it was cut off before any change began.
-    // Written from the earlier bytes themselves: an aircraft.cfg may be large, and the journal
-    // makes no copy of it.
+    // A removal keeps only the earlier bytes' length and digest: all its recovery asks is
+    // whether its save replaced the file. An install, taken back, gives the file its exact
+    // earlier bytes: written from those bytes themselves, since an aircraft.cfg may be large and
+    // the journal makes no copy of it.
+    if (kind == ChangeKind::Removal) {
+        AppendRecord(data, "earlier", EarlierDigest(earlierBytes));
+        WriteNewFileSynced(path_, std::string_view(data));
+        return;
+    }
     const std::string configHead = RecordHead("config", earlierBytes);
     // A journal still there is a killed writer's, taken care of when its lock was taken; one
     // left now (a recovery that failed) is not overwritten but reported.
@@ -252,8 +272,17 @@ std::vector<std::string> RecoverChange(const fs::path &configNative)
     }
 
     if (journal->kind == ChangeKind::Removal) {
+        // The save writes beside the file and renames over it, under the lock this recovery
+        // holds now: the file has either its earlier bytes or the saved ones. Unsaved, it has
+        // the earlier length and digest exactly, so a save is never taken to have happened when
+        // it did not, and a folder whose section is still named is never deleted. A save that
+        // happened is missed only if the saved file had the earlier length and a colliding
+        // CRC-32 as well; its folder would then stay, nothing lost. (A journal of an earlier
+        // version holds the earlier bytes whole.)
         const std::optional<std::string> now = CurrentBytes(configNative);
-        if (now && *now != journal->earlier) {
+        const bool saved = now && (journal->earlierDigest ? EarlierDigest(*now) != *journal->earlierDigest
+                                                          : *now != journal->earlier);
+        if (saved) {
             // The section is out and saved: the deletion of its folder is finished.
             DeleteTextureFolder(NativeToProgram(configNative.parent_path()), journal->texture);
             SyncFolder(configNative.parent_path());

@@ -4,9 +4,10 @@
 //
 // The journal is a hidden file beside the aircraft.cfg (".aircraft.cfg.journal"), written under
 // the aircraft's WriterLock and synced, with its folder, before the first change. It holds what
-// taking the change back needs: the exact bytes aircraft.cfg had, and, written and synced before
-// they are made, the files and folders an install creates; for a removal, the texture folder it
-// deletes once aircraft.cfg is saved. Removing the journal (folder synced) is the commit. As
+// taking the change back or finishing it needs: for an install, the exact bytes aircraft.cfg had
+// and, written and synced before they are made, the files and folders it creates; for a removal,
+// the length and digest of the bytes aircraft.cfg had (whether its save happened) and the texture
+// folder it deletes once aircraft.cfg is saved. Removing the journal (folder synced) is the commit. As
 // SQLite does with a hot journal, the next writer that takes the aircraft's lock finds a journal
 // that its killed writer left, and finishes or takes back that change before doing its own.
 //
