@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -90,11 +91,25 @@ inline ChildRun PeakOf(const std::string &self, const std::string &outFile, cons
 }
 
 // The helper's side: argv = self --peak-of outFile command...; gives true when it handled the call.
+// The command is started by fork and exec, not posix_spawn: a spawned child shares the helper's
+// memory until its exec and so would carry the helper's whole peak (its libraries too); a forked
+// one carries only the few pages of the helper's own that it has copied.
 inline bool PeakHelperMain(int argc, char **argv)
 {
     if (argc < 4 || std::string(argv[1]) != "--peak-of")
         return false;
-    ChildRun run = RunChild(std::vector<std::string>(argv + 3, argv + argc));
+    ChildRun run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[3], argv + 3);
+        _exit(127);
+    }
+    rusage usage{};
+    int status = 0;
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.peakKilobytes = usage.ru_maxrss;
+    }
     if (FILE *f = std::fopen(argv[2], "w")) {
         std::fprintf(f, "%d %ld\n", run.status, run.peakKilobytes);
         std::fclose(f);

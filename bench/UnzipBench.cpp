@@ -1,10 +1,13 @@
-// Unpacking livery archives against `unzip -q`: archives of 100, 1,000 and 5,000 texture files
-// of 4 KB in one folder (a big livery, or an archive of several), and one of 20 files of 5 MB.
-// Each iteration unpacks the archive with ExtractArchive and with unzip into fresh folders, in
-// turns; the summary gives the median ratios and how the time grows with the number of files.
+// Unpacking livery archives against `unzip -q`: archives of 100, 1,000, 5,000 and 50,000 texture
+// files of 4 KB in one folder (a big livery, or an archive of several), and one of 20 files of
+// 5 MB. Each iteration unpacks the archive with ExtractArchive and with unzip into fresh folders,
+// in turns; the summary gives the median ratios and how the time grows with the number of files.
+// Then the peak resident size of ExtractArchive alone (this executable run as a child for it)
+// and of unzip, at 100, 5,000 and 50,000 files, and how much more it is at more files than at 100.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -88,18 +91,58 @@ BENCHMARK(BM_UnpackAgainstUnzip)
     ->Args({100, SmallFileSize})
     ->Args({1000, SmallFileSize})
     ->Args({5000, SmallFileSize})
+    ->Args({50000, SmallFileSize})
     ->Args({20, BigFileSize})
     ->UseManualTime()
     ->Iterations(9)
     ->Unit(benchmark::kMillisecond);
 
+// The peak resident size of the two, each run as a child process: the medians of three runs.
+void UnpackMemory()
+{
+    Archives &archives = TheArchives();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string peakFile = (archives.dir / "peak.txt").string();
+    std::printf("\npeak resident size of unpacking (ExtractArchive alone / unzip -q, medians of 3):\n");
+    double oursAt100 = 0;
+    for (const int count : {100, 5000, 50000}) {
+        const std::string archive = archives.Get(count, SmallFileSize).string();
+        std::vector<double> ours, theirs;
+        bool ok = true;
+        for (int run = 0; run < 3; ++run) {
+            const fs::path oursDir = archives.Fresh("ours"), unzipDir = archives.Fresh("unzip");
+            const bench::ChildRun a = bench::PeakOf(self, peakFile, {self, "--extract", archive, oursDir.string()});
+            const bench::ChildRun b = bench::PeakOf(self, peakFile, {"unzip", "-q", archive, "-d", unzipDir.string()});
+            ok = ok && a.status == 0 && b.status == 0;
+            ours.push_back(static_cast<double>(a.peakKilobytes) / 1024);
+            theirs.push_back(static_cast<double>(b.peakKilobytes) / 1024);
+        }
+        const std::string label = std::to_string(count) + " files of 4 KB";
+        if (!ok) {
+            std::printf("%-40s (a run failed)\n", label.c_str());
+            continue;
+        }
+        const double o = bench::Median(ours), t = bench::Median(theirs);
+        if (count == 100)
+            oursAt100 = o;
+        std::printf("%-40s %8.1f MB / %8.1f MB = %6.2f   ExtractArchive %+.1f MB against 100 files\n", label.c_str(), o,
+                    t, o / t, o - oursAt100);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The child runs of the memory comparison.
+    if (bench::PeakHelperMain(argc, argv))
+        return 0;
+    if (argc == 4 && std::strcmp(argv[1], "--extract") == 0)
+        return ExtractArchive(argv[2], argv[3]).extracted > 0 ? 0 : 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     bench::Cases().Print("ExtractArchive / unzip -q", SmallFileSize, "ExtractArchive", "unzip -q");
+    UnpackMemory();
     benchmark::Shutdown();
     return 0;
 }
