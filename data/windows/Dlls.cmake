@@ -8,6 +8,8 @@
 # EXTRA (loaded with LoadLibrary, so in no import table) with theirs, is copied into DESTINATION
 # when one of the SEARCH folders holds it. An import found in none of them is the system's own
 # (kernel32.dll, user32.dll, ...) and stays where Windows has it.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.25) # an installation script runs with the oldest policies
 set(queue ${FILES})
 set(copied "")
 foreach(name ${EXTRA})
@@ -62,3 +64,4 @@ while(queue)
     endforeach()
   endforeach()
 endwhile()
+cmake_policy(POP)
