@@ -282,11 +282,17 @@ private:
 
 UnzipResult ExtractArchive(std::string_view archivePath, std::string_view extractDir)
 {
+    return ExtractArchiveFile(ResolvePath(archivePath), extractDir);
+}
+
+UnzipResult ExtractArchiveFile(const std::filesystem::path &nativeArchive, std::string_view extractDir)
+{
     UnzipResult result;
     try {
         FolderIndex folders; // one listing per folder for the whole archive
         int error = 0;
-        std::unique_ptr<zip_t, ZipCloser> za(zip_open(NativeBytes(ResolvePath(archivePath)).c_str(), ZIP_RDONLY, &error));
+        // libzip takes the name as bytes: on Windows in UTF-8.
+        std::unique_ptr<zip_t, ZipCloser> za(zip_open(NativeBytes(nativeArchive).c_str(), ZIP_RDONLY, &error));
         if (!za)
             return result;
         result.readable = true;

@@ -1,5 +1,6 @@
 #pragma once
 // Unpacking a livery archive on libzip.
+#include <filesystem>
 #include <string_view>
 
 namespace skinwell {
@@ -18,5 +19,7 @@ struct UnzipResult {
 // past their stated size, which are cut off and removed. An entry that cannot be written for any
 // other reason (a full disk) ends the extraction there, with the reason in `error`. Throws nothing.
 UnzipResult ExtractArchive(std::string_view archivePath, std::string_view extractDir);
+// The same for an archive given by its native path.
+UnzipResult ExtractArchiveFile(const std::filesystem::path &nativeArchive, std::string_view extractDir);
 
 } // namespace skinwell

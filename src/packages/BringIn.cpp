@@ -167,7 +167,7 @@ std::vector<Candidate> Stage(const fs::path &item, const fs::path &slot, const s
         // The unpacker reads the very file that was opened, whatever became of its path.
         std::error_code ec;
         fs::create_directory(slot, ec);
-        const UnzipResult unpacked = ec ? UnzipResult{} : ExtractArchive(opened.ReadPath(), slotProgram);
+        const UnzipResult unpacked = ec ? UnzipResult{} : ExtractArchiveFile(opened.ReadPath(), slotProgram);
         opened.Close();
         if (ec)
             throw FileError(WinErrorFromErrorCode(ec), "Cannot unpack " + Quoted(item) + ": " + ReasonOf(ec));

@@ -38,7 +38,9 @@ int WinErrorFromErrno(int err, bool parentMissing)
     case ETXTBSY:
         return ErrorSharingViolation;
     case ENOSPC:
+#ifdef EDQUOT // no quotas in the C library of Windows
     case EDQUOT:
+#endif
     case EFBIG: // a file size limit: the disk is as good as full for this file
         return ErrorDiskFull;
     case EEXIST:

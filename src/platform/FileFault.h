@@ -17,7 +17,10 @@ struct FileFault {
     const char *only = nullptr;   // when set, only the calls of this name are counted and failed
     int exitCode = -1;            // when 0 or more, the call that fails ends the process with it instead
     // Told of every counted call before it is made: its name, and the descriptor (-1 when none) or
-    // the path (null when none) it works on; for a rename, the new name.
+    // the path (null when none) it works on; for a rename, the new name. On Windows the calls keep
+    // the names of the Linux calls they stand for (CreateFileW "open", FlushFileBuffers "fsync",
+    // MoveFileExW "rename", ...), and a call on an open file is told with the file's native path
+    // in UTF-8, its descriptor -1.
     void (*trace)(void *context, const char *name, int fd, const char *path) = nullptr;
     void *traceContext = nullptr;
 };

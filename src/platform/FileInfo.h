@@ -8,12 +8,14 @@
 
 namespace skinwell {
 
-// A link is a symbolic link on Linux, a reparse point (a symbolic link or a junction) on Windows.
+// A link is a symbolic link on Linux, a symbolic link or a junction on Windows (other reparse
+// points, such as a cloud file's placeholder, are what they stand for). Other: a pipe, a device, a
+// socket.
 enum class FileKind { None, File, Folder, Link, Other };
 
 struct FileInfo {
     FileKind kind = FileKind::None; // None: nothing there (or it cannot be looked at)
-    bool readOnly = false;          // as Windows has it (Linux: no write bit of the owner)
+    bool readOnly = false;          // a file's: Windows' attribute, on Linux no write bit of the owner
     std::int64_t size = 0;
     std::uint64_t volume = 0;       // the same for two entries on one file system
     bool Exists() const { return kind != FileKind::None; }
@@ -41,8 +43,10 @@ public:
     // 0, or the Windows code of why it could not be opened.
     int Error() const { return error_; }
     FileKind Kind() const { return kind_; }
-    // A program path that reads the opened file itself, for a reader that takes a path.
-    const std::string &ReadPath() const { return readPath_; }
+    // A native path that reads the opened file itself, for a reader that takes a path: on Linux
+    // the descriptor's own name, on Windows the file's final name (links resolved), which no one
+    // can change, write or delete while the item is held.
+    const std::filesystem::path &ReadPath() const { return readPath_; }
     // Lets go of the item.
     void Close();
 
@@ -50,7 +54,7 @@ private:
     std::intptr_t handle_ = -1;
     int error_ = 0;
     FileKind kind_ = FileKind::None;
-    std::string readPath_;
+    std::filesystem::path readPath_;
 };
 
 } // namespace skinwell

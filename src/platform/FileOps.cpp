@@ -61,8 +61,6 @@ void ThrowUnreadable(const fs::path &native, int code, const std::string &why)
 
 } // namespace detail
 
-bool ResetAttributes(std::string_view path) { return SetReadOnly(path, false); }
-
 std::string NameBeside(std::string_view path) { return detail::TempNameBeside(path, "\\/"); }
 
 void WriteFileReplacing(std::string_view path, std::string_view bytes)

@@ -48,7 +48,8 @@ bool RemoveEmptyDirectory(std::string_view path);
 // for it then, so that exactly that name goes: a file whatever its attributes (a read-only copy
 // too), a folder once it is empty. False when it is still there.
 bool RemoveCreated(const std::filesystem::path &native);
-// Windows' "archive alone": clears read-only (the owner's write bit is set again).
+// Windows' "archive alone": clears read-only, hidden and system (on Linux: the owner's write bit
+// is set again).
 bool ResetAttributes(std::string_view path);
 // Sets or clears read-only (the owner's write bit).
 bool SetReadOnly(std::string_view path, bool readOnly);
@@ -170,6 +171,9 @@ private:
     std::filesystem::path native_;
     std::intptr_t handle_ = -1; // a descriptor on Linux, a HANDLE on Windows; -1 when none
     int error_ = 0;
+    // Windows: made read-only as it is kept, since a read-only file can be neither written nor
+    // flushed through a handle opened after.
+    bool readOnly_ = false;
 };
 
 // A file created (or emptied) for writing raw bytes, closed by its destructor.

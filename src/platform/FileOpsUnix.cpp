@@ -298,6 +298,8 @@ bool RemoveCreated(const fs::path &native)
     return true;
 }
 
+bool ResetAttributes(std::string_view path) { return SetReadOnly(path, false); }
+
 bool SetReadOnly(std::string_view path, bool readOnly)
 {
     std::string native = Native(path);

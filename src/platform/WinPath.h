@@ -1,6 +1,7 @@
 #pragma once
 // Windows paths as the program builds them ("downloads\Pkg\installerinfo.txt",
-// "C:\Program Files\FS9\Aircraft\ZVR_Jet\aircraft.cfg") turned into Linux paths.
+// "C:\Program Files\FS9\Aircraft\ZVR_Jet\aircraft.cfg") turned into the system's native paths:
+// on Linux into paths of a Wine prefix, on Windows into the UTF-16 paths they are.
 // Every file operation goes through ResolvePath; nothing else folds case or knows about Wine.
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 
 namespace skinwell {
 
+// Linux only (not built for Windows, where a drive letter is the system's own):
 // The Wine prefix: $WINEPREFIX, else ~/.wine.
 std::filesystem::path WinePrefix();
 
@@ -17,7 +19,13 @@ std::filesystem::path WinePrefix();
 std::filesystem::path SetDrivePrefix(const std::filesystem::path &prefix);
 std::filesystem::path DrivePrefix();
 
-// Resolves a program path (Windows-1252 bytes):
+// Resolves a program path (bytes in the ANSI code page: Windows-1252 on Linux). On Windows the
+// path is the system's own: its bytes converted from the code page (GetACP) to UTF-16, "/" made
+// "\", doubled separators collapsed, "." and ".." taken by the text and trailing dots and blanks
+// of a component dropped as Win32 does; a drive, a share ("\\server\share") or a leading "\" as
+// Windows has them; a relative path stays relative to the working folder. Case is the file
+// system's to fold. The file calls take the result in its "\\?\" form, so that paths longer
+// than MAX_PATH work. On Linux:
 // - "\" and "/" both separate; doubled separators collapse;
 // - trailing dots and blanks of a component are dropped (as Win32 does), "." and ".." keep their meaning;
 // - "X:" names drive X of the drive prefix (<DrivePrefix()>/dosdevices/x:);
@@ -29,7 +37,9 @@ std::filesystem::path DrivePrefix();
 // at most once for the operation.
 std::filesystem::path ResolvePath(std::string_view winPath);
 
-// The native path's components back in program form (UTF-8 names to Windows-1252).
+// The native path's components back in program form (UTF-8 names to Windows-1252; on Windows
+// UTF-16 to the ANSI code page, '?' for a character without a form there, the "\\?\" prefix
+// left out).
 std::string NativeToProgram(const std::filesystem::path &native);
 
 // A native path as bytes and back without loss, for a record the program keeps of native paths
@@ -41,7 +51,8 @@ std::filesystem::path NativeFromBytes(std::string_view bytes);
 // The working folder as the program records it at start (AppDir).
 std::string CurrentDirectory();
 
-// Case-insensitive comparison of program names (Windows-1252), as NTFS compares names.
+// Case-insensitive comparison of program names (Windows-1252), as NTFS compares names. The
+// program's own comparisons (the lists' order) use it on both systems.
 int CompareNamesNoCase(std::string_view a, std::string_view b);
 bool NamesEqualNoCase(std::string_view a, std::string_view b);
 // The name with every letter in one case, so that names equal without regard to case (as
