@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "aircraftcfg/FltsimRemoval.h"
 #include "install/ArchiveInstall.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
@@ -74,9 +76,36 @@ TEST_F(ArchiveInstallTest, APackageThatFailsInstallsNone)
         .File("P2/installerinfo.txt", Descriptor("Blue", "Missing"))
         .File("P2/texture.Blue/a.bmp", "blue")
         .Write(temp / "pack.zip");
-    EXPECT_NE(Run("pack.zip"), "");
+    EXPECT_EQ(Run("pack.zip"), "ZVR_Missing is not installed in FS9: \"C:\\FS9\\Aircraft\\ZVR_Missing\" does not exist.");
     EXPECT_EQ(TreeOf(product), (std::map<std::string, std::string>{{"aircraft.cfg", Config}}));
     EXPECT_TRUE(fs::exists(temp / "P1" / "installerinfo.txt"));
+}
+
+// The archive is one livery: when the aircraft has one of its packages already, the whole archive
+// is refused with nothing written and temp emptied. Its own packages may share a folder (a wheel
+// and a float variant), and are installed together.
+TEST_F(ArchiveInstallTest, AnArchiveWithAPackageInstalledAlreadyIsRefusedWhole)
+{
+    ZipMaker()
+        .File("P1/installerinfo.txt", Descriptor("Red", "Jet"))
+        .File("P1/texture.Red/a.bmp", "red")
+        .File("P2/installerinfo.txt", Descriptor("house", "Jet"))
+        .File("P2/texture.house/a.bmp", "house")
+        .Write(temp / "pack.zip");
+    const std::map<std::string, std::string> before = TreeOf(prefix.DriveC());
+    EXPECT_EQ(Run("pack.zip"), "\"Jet house\" is already installed in ZVR_Jet ([fltsim.0]).");
+    EXPECT_EQ(TreeOf(prefix.DriveC()), before);
+    EXPECT_TRUE(fs::is_empty(temp));
+
+    ZipMaker()
+        .File("P1/installerinfo.txt", Descriptor("Red", "Jet"))
+        .File("P1/texture.Red/a.bmp", "red")
+        .File("P2/installerinfo.txt", Crlf({"[fltsim.xx]", "title=Jet Red floats", "texture=Red",
+                                            "ui_variation=Red floats", "productfolder=Jet"}))
+        .File("P2/texture.Red/a.bmp", "red")
+        .Write(temp / "pack.zip");
+    EXPECT_EQ(Run("pack.zip"), "");
+    EXPECT_EQ(ListUiVariations(ReadFile(product / "aircraft.cfg")), (std::vector<std::string>{"Red", "Red floats"}));
 }
 
 struct UnusableCase {

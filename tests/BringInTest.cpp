@@ -145,8 +145,11 @@ TEST_F(BringIn, RenamedPackageIsNamedInTheMessage)
 {
     const std::vector<BroughtInPackage> brought = BringIntoDownloads({Folder("Skylark_Charlie_v1.1", "C")});
     ASSERT_EQ(brought.size(), 1u);
-    EXPECT_EQ(BroughtInText(brought), "Brought into downloads:\nSkylark_Charlie_v1_1 (was Skylark_Charlie_v1.1)\n"
-                                      "A package name holds no dot in downloads, so each dot was made \"_\".");
+    EXPECT_EQ(BroughtInText(brought), "Brought into downloads:\nDots in package names were made \"_\":\n"
+                                      "Skylark_Charlie_v1_1 (was Skylark_Charlie_v1.1)");
+    // The names kept come first, the renamed ones under the line that says why.
+    EXPECT_EQ(BroughtInText({{"Skylark_A_1", "Skylark_A.1"}, {"Skylark_B", "Skylark_B"}}),
+              "Brought into downloads:\nSkylark_B\nDots in package names were made \"_\":\nSkylark_A_1 (was Skylark_A.1)");
     EXPECT_EQ(ListLocalPackages(), (std::vector<std::string>{"Skylark_Charlie_v1_1", "Skylark_Old"}));
 }
 

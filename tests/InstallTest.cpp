@@ -141,9 +141,9 @@ TEST_P(InstallPackageTest, WritesTheSectionAndCopiesTheTextures)
               (FileMap{{"fuselage.bmp", "package fuselage"}, {"thumbnail.jpg", "jpeg"}}));
 }
 
-// A second install of the same package adds the next section; the texture folder exists, and
-// no file in it is overwritten (a file the user changed keeps its content).
-TEST_P(InstallPackageTest, InstallingTwiceTakesTheNextNumberAndOverwritesNothing)
+// A second install of the same package (a second click on INSTALL) is refused before anything
+// is written: aircraft.cfg, the texture folder and a file the user changed there stay as they are.
+TEST_P(InstallPackageTest, InstallingTwiceIsRefusedWithNothingChanged)
 {
     const SimulatorCase &sim = GetParam();
     MakeProduct(sim);
@@ -151,18 +151,15 @@ TEST_P(InstallPackageTest, InstallingTwiceTakesTheNextNumberAndOverwritesNothing
     ASSERT_TRUE(Install(sim));
     WriteAt(Product(sim) / "texture.C" / "fuselage.bmp", "changed by the user");
     fs::remove(Product(sim) / "texture.C" / "tail.bmp");
+    const FileMap before = TreeOf(Root(sim));
 
-    ASSERT_TRUE(Install(sim));
-
-    const std::string config = ReadFile(Product(sim) / "aircraft.cfg");
-    const std::string second = "[fltsim.3]\r\ntitle=Example C\r\n";
-    EXPECT_NE(config.find("[fltsim.2]\r\ntitle=Example C\r\n"), std::string::npos) << config;
-    EXPECT_NE(config.find(second), std::string::npos) << config;
-    EXPECT_LT(config.find("[fltsim.2]"), config.find("[fltsim.3]"));
-    EXPECT_LT(config.find("[fltsim.3]"), config.find("[General]"));
-    EXPECT_EQ(state.InstallerInfo.substr(0, 10), "[fltsim.3]");
-    EXPECT_EQ(FolderFiles(Product(sim) / "texture.C"),
-              (FileMap{{"fuselage.bmp", "changed by the user"}, {"tail.bmp", "package tail"}}));
+    try {
+        Install(sim);
+        ADD_FAILURE() << "installed twice";
+    } catch (const AlreadyInstalledError &e) {
+        EXPECT_STREQ(e.what(), "\"Example C\" is already installed in ZVR_Example_Jet ([fltsim.2]).");
+    }
+    EXPECT_EQ(TreeOf(Root(sim)), before);
 }
 
 // A subfolder of the livery folder is neither copied nor reported.
@@ -224,52 +221,112 @@ TEST_P(InstallPackageTest, NamesInAnotherCaseAreTheSameFileAndKeepTheirContent)
 INSTANTIATE_TEST_SUITE_P(Simulators, InstallPackageTest, ::testing::Values(InstallWorld::Fs9, InstallWorld::Fsx),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Whether the aircraft has the package's livery already: a livery section whose texture value
+// names the package's texture folder as the simulator reads the values (trimmed, one pair of
+// quotes removed, letter case ignored; the trailing dots Windows drops from a folder name too).
+struct DuplicateCase {
+    const char *name;
+    std::string section; // put in front of [General] of the aircraft.cfg
+    std::string refusal; // empty: the package is installed
+};
+
+void PrintTo(const DuplicateCase &c, std::ostream *os) { *os << c.name; }
+
+class DuplicateInstallTest : public ::testing::TestWithParam<DuplicateCase>, public InstallWorld {};
+
+TEST_P(DuplicateInstallTest, ALiveryTheAircraftHasIsRefusedBeforeAnythingIsWritten)
+{
+    const std::string config = Crlf({"[fltsim.0]", "title=Example A", "texture=A", ""}) + GetParam().section +
+                               Crlf({"[General]", "atc_type=EXAMPLE"});
+    MakeProduct(Fs9, config);
+    MakePackage("PkgA", {{"fuselage.bmp", "package fuselage"}});
+    const FileMap before = TreeOf(Root(Fs9));
+
+    std::string refusal;
+    try {
+        EXPECT_TRUE(Install(Fs9));
+    } catch (const AlreadyInstalledError &e) {
+        refusal = e.what();
+    }
+    EXPECT_EQ(refusal, GetParam().refusal);
+    if (refusal.empty()) {
+        EXPECT_EQ(ReadFile(Product(Fs9) / "texture.C" / "fuselage.bmp"), "package fuselage");
+    } else {
+        EXPECT_EQ(TreeOf(Root(Fs9)), before);
+    }
+}
+
+const std::string RefusedAt1 = "\"Example C\" is already installed in ZVR_Example_Jet ([fltsim.1]).";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, DuplicateInstallTest,
+    ::testing::Values(
+        DuplicateCase{"SameValue", Crlf({"[fltsim.1]", "title=Example C", "texture=C", ""}), RefusedAt1},
+        DuplicateCase{"OtherTitleSameFolder", Crlf({"[fltsim.1]", "title=Example C floats", "texture=C", ""}), RefusedAt1},
+        DuplicateCase{"CaseQuotesAndBlanks", Crlf({"[fltsim.1]", "title=Example C", "Texture = \"c\" ", ""}), RefusedAt1},
+        DuplicateCase{"TrailingDot", Crlf({"[fltsim.1]", "texture=C.", ""}), RefusedAt1},
+        DuplicateCase{"HeaderInOtherCase", Crlf({"[FLTSIM.1]", "texture=c", ""}),
+                      "\"Example C\" is already installed in ZVR_Example_Jet ([FLTSIM.1])."},
+        DuplicateCase{"OtherFolder", Crlf({"[fltsim.1]", "texture=C2", ""}), ""},
+        DuplicateCase{"CommentedOut", Crlf({"[fltsim.1]", "texture=B", "//texture=C", "; texture=C", ""}), ""},
+        DuplicateCase{"OnlyASecondTextureLine", Crlf({"[fltsim.1]", "texture=B", "texture=C", ""}), ""},
+        DuplicateCase{"NotALiverySection", Crlf({"[Views]", "texture=C", ""}), ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 class InstallFailureTest : public ::testing::Test, public InstallWorld {};
 
-// File errors end the install with the platform's text; nothing is written to aircraft.cfg and no
-// texture folder is made.
-TEST_F(InstallFailureTest, FileErrorsLeaveTheAircraftAsItWas)
+// File errors end the install with the platform's text after the full program path of the file;
+// a product missing in the chosen simulator is said so, with the folder looked for. Nothing is
+// written to aircraft.cfg and no texture folder is made.
+TEST_F(InstallFailureTest, FileErrorsNameTheFileAndLeaveTheAircraftAsItWas)
 {
     struct Case {
         const char *what;
+        const SimulatorCase &sim;
         std::function<void(InstallFailureTest &)> setup;
         std::string package;
         int code;
+        std::string text;
     };
+    const std::string fs9Config = "\"C:\\FS9\\Aircraft\\ZVR_Example_Jet\\aircraft.cfg\": ";
     const Case cases[] = {
-        {"missing aircraft folder", [](InstallFailureTest &) {}, "downloads\\PkgA", ErrorPathNotFound},
-        {"aircraft folder without aircraft.cfg",
-         [](InstallFailureTest &t) { fs::create_directories(t.Product(Fs9)); }, "downloads\\PkgA",
-         ErrorFileNotFound},
-        {"read-only aircraft.cfg",
+        {"missing aircraft folder", Fs9, [](InstallFailureTest &) {}, "downloads\\PkgA", ErrorPathNotFound,
+         "ZVR_Example_Jet is not installed in FS9: \"C:\\FS9\\Aircraft\\ZVR_Example_Jet\" does not exist."},
+        {"missing aircraft folder in FSX", Fsx, [](InstallFailureTest &) {}, "downloads\\PkgA", ErrorPathNotFound,
+         "ZVR_Example_Jet is not installed in FSX: \"C:\\Program Files\\Microsoft Games\\FSX\\SimObjects\\Airplanes\\"
+         "ZVR_Example_Jet\" does not exist."},
+        {"aircraft folder without aircraft.cfg", Fs9,
+         [](InstallFailureTest &t) { fs::create_directories(t.Product(Fs9)); }, "downloads\\PkgA", ErrorFileNotFound,
+         fs9Config + "File not found"},
+        {"read-only aircraft.cfg", Fs9,
          [](InstallFailureTest &t) {
              t.MakeProduct(Fs9);
              MakeReadOnly(t.Product(Fs9) / "aircraft.cfg");
          },
-         "downloads\\PkgA", ErrorAccessDenied},
-        {"package without descriptor",
+         "downloads\\PkgA", ErrorAccessDenied, fs9Config + "File access denied"},
+        {"package without descriptor", Fs9,
          [](InstallFailureTest &t) {
              t.MakeProduct(Fs9);
              t.tmp.MakeDir("work/downloads/NoInfo/texture.C");
          },
-         "downloads\\NoInfo", ErrorFileNotFound},
+         "downloads\\NoInfo", ErrorFileNotFound,
+         "\"" + fs::canonical(work).string() + "\\downloads\\NoInfo\\installerinfo.txt\": File not found"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(Root(Fs9));
+        fs::remove_all(tmp / "prefix/drive_c");
         MakePackage("PkgA", {{"fuselage.bmp", "package fuselage"}});
         c.setup(*this);
-        const std::string before = ReadFile(Product(Fs9) / "aircraft.cfg");
+        const FileMap before = TreeOf(tmp / "prefix/drive_c");
 
         try {
-            Install(Fs9, c.package);
+            Install(c.sim, c.package);
             ADD_FAILURE() << "installed";
         } catch (const FileError &e) {
             EXPECT_EQ(e.Code(), c.code);
-            EXPECT_EQ(std::string(e.what()), FileErrorText(c.code));
+            EXPECT_EQ(std::string(e.what()), c.text);
         }
-        EXPECT_EQ(ReadFile(Product(Fs9) / "aircraft.cfg"), before);
-        EXPECT_FALSE(fs::exists(Product(Fs9) / "texture.C"));
+        EXPECT_EQ(TreeOf(tmp / "prefix/drive_c"), before);
     }
 }
 
@@ -298,7 +355,8 @@ TEST_F(InstallFailureTest, TextureFolderThatCannotBeListedFailsBeforeAnythingIsW
                 ADD_FAILURE() << "installed";
             } catch (const FileError &e) {
                 EXPECT_EQ(e.Code(), c.code);
-                EXPECT_EQ(std::string(e.what()), FileErrorText(c.code));
+                EXPECT_EQ(std::string(e.what()),
+                          "\"" + fs::canonical(work).string() + "\\downloads\\PkgA\\texture.C\": " + FileErrorText(c.code));
             }
             SetFileFault(nullptr);
             EXPECT_STREQ(fault.failed, "opendir");
@@ -508,6 +566,7 @@ TEST_F(InstallAllOrNothingTest, TwoProcessesInstallingIntoOneAircraftKeepBothSec
     MakePackage("PkgA", {{"a.bmp", "package a"}});
     std::string second = Descriptor;
     second.replace(second.find("title=Example C"), 15, "title=Example D");
+    second.replace(second.find("texture=C"), 9, "texture=D");
     tmp.Write("work/downloads/PkgB/installerinfo.txt", second);
     tmp.Write("work/downloads/PkgB/texture.D/b.bmp", "package b");
 

@@ -58,10 +58,16 @@ public:
     fs::path work = dir.MakeDir("work");
     WorkingDirGuard cwd{work};
 
-    World()
+    // With sharedBlue, a third livery of the FS9 ZVR_Jet, "Blue Floats", names Blue's folder too.
+    explicit World(bool sharedBlue = false)
     {
         const std::string fs9 = "prefix/drive_c/FS9/Aircraft/ZVR_Jet/";
-        dir.Write(fs9 + "aircraft.cfg", Section(0, "House") + Section(1, "Blue") + Crlf({"[General]"}));
+        dir.Write(fs9 + "aircraft.cfg",
+                  Section(0, "House") + Section(1, "Blue") +
+                      (sharedBlue ? Crlf({"[fltsim.2]", "title=Jet Blue Floats", "texture=\"BLUE\"",
+                                          "ui_variation=Blue Floats", ""})
+                                  : std::string()) +
+                      Crlf({"[General]"}));
         dir.Write(fs9 + "texture.House/a.bmp", "house");
         for (const char *name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
             dir.Write(fs9 + "texture.Blue/" + name, std::string(3000, name[0]));
@@ -126,6 +132,7 @@ struct KillCase {
     // user's choice. A removal retried finds nothing to remove and changes nothing.
     bool retryWhenDone = false;
     bool freshTempBeforeRetry = false;
+    bool sharedBlue = false; // the world's World(sharedBlue)
 };
 
 void PrintTo(const KillCase &c, std::ostream *os) { *os << c.name; }
@@ -152,6 +159,13 @@ const KillCase Cases[] = {
              throw std::runtime_error("not removed");
      },
      true},
+    // Another livery names the removed one's folder: the folder stays, whatever the kill.
+    {"RemovalOfALiveryWhoseFolderIsShared",
+     [](World &) {
+         if (!RemoveLivery("C:\\FS9\\Aircraft\\ZVR_Jet", 1, "Blue"))
+             throw std::runtime_error("not removed");
+     },
+     true, false, true},
 };
 
 // The work in a child process that ends itself at the given call; the child's exit status:
@@ -186,15 +200,18 @@ Run KillAtEveryCall(const KillCase &c, bool expectWhole)
 {
     Run run;
     {
-        World world;
+        World world(c.sharedBlue);
         run.before = world.Simulators();
         c.work(world);
         run.after = world.Simulators();
     }
     EXPECT_NE(run.before, run.after);
+    if (c.sharedBlue) {
+        EXPECT_EQ(run.after.count("FS9/Aircraft/ZVR_Jet/texture.Blue/a.bmp"), 1u) << "the shared folder went";
+    }
     for (long call = 0;; ++call) {
         SCOPED_TRACE("killed at call " + std::to_string(call));
-        World world;
+        World world(c.sharedBlue);
         const int status = RunKilledAt(world, c.work, call);
         EXPECT_TRUE(status == KilledExit || status == 0) << "the child failed (" << status << ")";
         const Tree killed = world.Simulators();
@@ -205,8 +222,9 @@ Run KillAtEveryCall(const KillCase &c, bool expectWhole)
             ++run.halfStates;
         if (expectWhole) {
             EXPECT_TRUE(whole) << "a half state after the repair";
-            if (!reports.empty())
+            if (!reports.empty()) {
                 EXPECT_TRUE(killed != run.before && killed != run.after) << "a repair was reported where none was needed";
+            }
             // The retry: exactly one unkilled run's result, never a second section or a
             // truncated file kept.
             if (repaired == run.before || c.retryWhenDone) {
@@ -248,14 +266,15 @@ TEST(KillRecoveryWithoutJournal, SomeKillsLeaveAHalfState)
 }
 
 // The sentence that a repair gives names the livery and the aircraft.
-TEST(KillRecoveryReport, NamesWhatWasTakenBackOrFinished)
+TEST(KillRecoveryReport, NamesWhatWasUndoneOrFinished)
 {
     struct Expected {
         const KillCase &c;
         const char *report;
     };
-    for (const Expected &e : {Expected{Cases[0], "An installation of \"Red\" into ZVR_Jet was interrupted and has been taken back."},
-                              Expected{Cases[3], "A removal of \"Blue\" from ZVR_Jet was interrupted and has been finished."}}) {
+    for (const Expected &e :
+         {Expected{Cases[0], "An installation of \"Red\" into ZVR_Jet was interrupted and has been undone."},
+          Expected{Cases[3], "A removal of \"Blue\" from ZVR_Jet was interrupted and has been finished."}}) {
         SCOPED_TRACE(e.c.name);
         std::vector<std::string> seen;
         for (long call = 0; seen.empty(); ++call) {
@@ -282,7 +301,7 @@ TEST(KillRecoveryAtLock, TheNextLockOfTheAircraftRepairsFirst)
     };
     const Case cases[] = {
         {Cases[0], [] { InstallRed(Simulator::FS9, "C:\\FS9"); },
-         "An installation of \"Red\" into ZVR_Jet was interrupted and has been taken back.", false},
+         "An installation of \"Red\" into ZVR_Jet was interrupted and has been undone.", false},
         {Cases[3], [] { ASSERT_TRUE(RemoveLivery("C:\\FS9\\Aircraft\\ZVR_Jet", 0, "House")); },
          "A removal of \"Blue\" from ZVR_Jet was interrupted and has been finished.", true},
     };

@@ -1,12 +1,15 @@
 // Removing one livery without the window: the section cut and the rest renumbered, the texture
-// folder deleted, and nothing changed when the chosen position no longer holds the chosen name.
+// folder deleted unless another livery still names it, and nothing changed when the chosen
+// position no longer holds the chosen name.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <zlib.h>
 
+#include "aircraftcfg/FltsimRemoval.h"
 #include "install/ChangeJournal.h"
 #include "install/LiveryRemoval.h"
 #include "platform/FileError.h"
@@ -60,14 +63,14 @@ TEST_F(LiveryRemovalTest, ChangesNothingWhenThePositionHoldsAnotherLivery)
     }
 }
 
-TEST_F(LiveryRemovalTest, AMissingAircraftCfgFailsWithTheFileError)
+TEST_F(LiveryRemovalTest, AMissingAircraftCfgFailsWithTheFileErrorNamingIt)
 {
     fs::remove(product / "aircraft.cfg");
     try {
         RemoveLivery(productFolder, 0, "Red");
         FAIL() << "no failure";
     } catch (const FileError &e) {
-        EXPECT_STREQ(e.what(), "File not found");
+        EXPECT_EQ(std::string(e.what()), "\"" + productFolder + "\\aircraft.cfg\": File not found");
     }
     EXPECT_TRUE(fs::exists(product / "texture.Red" / "a.bmp"));
 }
@@ -101,6 +104,82 @@ TEST_F(LiveryRemovalTest, AnEarlierVersionsJournalIsStillFinishedOrLeft)
         EXPECT_FALSE(fs::exists(product / ".aircraft.cfg.journal"));
     }
 }
+
+// A section with its own ui_variation= and texture line as given.
+std::string Livery(int number, const std::string &name, const std::string &textureLine)
+{
+    return Crlf({"[fltsim." + std::to_string(number) + "]", "title=Jet " + name, textureLine, "ui_variation=" + name, ""});
+}
+
+struct SharedCase {
+    const char *name;
+    std::string config;
+    int position;
+    std::string livery;
+    std::set<std::string> folders; // the texture folders left
+    std::string note;
+};
+
+void PrintTo(const SharedCase &c, std::ostream *os) { *os << c.name; }
+
+class SharedFolderRemoval : public LiveryRemovalTest, public ::testing::WithParamInterface<SharedCase> {};
+
+// The section goes in every case; its texture folder goes only when no livery section left in
+// the file names it, the values compared as the simulator reads them.
+TEST_P(SharedFolderRemoval, TheFolderGoesOnlyWhenNoLiveryLeftNamesIt)
+{
+    const SharedCase &c = GetParam();
+    dir.Write("ZVR_Jet/aircraft.cfg", c.config);
+    const std::size_t sections = ListUiVariations(c.config).size();
+
+    const LiveryRemoval removal = RemoveLivery(productFolder, c.position, c.livery);
+
+    ASSERT_TRUE(removal);
+    EXPECT_EQ(ListUiVariations(dir.Read("ZVR_Jet/aircraft.cfg")).size(), sections - 1);
+    std::set<std::string> folders;
+    for (const fs::directory_entry &entry : fs::directory_iterator(product)) {
+        if (entry.is_directory())
+            folders.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(folders, c.folders);
+    for (const std::string &folder : folders)
+        EXPECT_TRUE(fs::exists(product / folder / "a.bmp")) << folder;
+    EXPECT_EQ(removal.keptFolderNote, c.note);
+    EXPECT_FALSE(fs::exists(product / ".aircraft.cfg.journal"));
+}
+
+const std::string KeptBlue = "The texture folder \"texture.Blue\" was kept: another livery of ZVR_Jet uses it.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedFolderRemoval,
+    ::testing::Values(
+        SharedCase{"OwnFolder", Section(0, "Red") + Section(1, "Blue") + Section(2, "Green") + General, 1, "Blue",
+                   {"texture.Red", "texture.Green"}, ""},
+        SharedCase{"TwoSectionsOneFolder",
+                   Section(0, "Red") + Section(1, "Blue") + Livery(2, "Blue Floats", "texture=Blue") + General, 1,
+                   "Blue", {"texture.Red", "texture.Blue", "texture.Green"}, KeptBlue},
+        SharedCase{"CaseAndQuotesDiffer",
+                   Section(0, "Red") + Section(1, "Blue") + Livery(2, "Blue Floats", "Texture = \"BLUE\"") + General,
+                   1, "Blue", {"texture.Red", "texture.Blue", "texture.Green"}, KeptBlue},
+        SharedCase{"TheOtherOfThePair",
+                   Section(0, "Red") + Livery(1, "Blue Floats", "texture=\"blue\"") + Section(2, "Blue") + General, 1,
+                   "Blue Floats", {"texture.Red", "texture.Blue", "texture.Green"},
+                   "The texture folder \"texture.blue\" was kept: another livery of ZVR_Jet uses it."},
+        SharedCase{"AThirdSectionElsewhere",
+                   Section(0, "Blue") + Livery(1, "Blue Floats", "texture=blue") + Section(2, "Green") + General, 2,
+                   "Green", {"texture.Red", "texture.Blue"}, ""},
+        // Named only where the simulator reads no livery's folder: a comment, a second texture
+        // line of a section, another kind of section.
+        SharedCase{"NamedOutsideLiverySections",
+                   Section(0, "Red") + Section(1, "Blue") +
+                       Crlf({"[fltsim.2]", "texture=Green", "texture=Blue", "// texture=Blue", "ui_variation=Green", ""}) +
+                       Crlf({"[Views]", "texture=Blue", ""}) + General,
+                   1, "Blue", {"texture.Red", "texture.Green"}, ""},
+        // A shared folder that is not there is no folder kept.
+        SharedCase{"SharedFolderMissing",
+                   Section(0, "Red") + Section(1, "Gone") + Livery(2, "Gone Floats", "texture=Gone") + General, 1,
+                   "Gone", {"texture.Red", "texture.Blue", "texture.Green"}, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace skinwell::test

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "aircraftcfg/ProfileText.h"
+#include "platform/WinPath.h"
 
 namespace skinwell {
 
@@ -244,6 +245,53 @@ bool IsOwnTextureFolderValue(std::string_view textureValue)
             onlyDotsAndBlanks = false;
     }
     return !textureValue.empty() && !onlyDotsAndBlanks;
+}
+
+namespace {
+
+// The folder name a texture value gives, as Windows stores it: trailing dots and blanks dropped.
+std::string_view TextureFolderName(std::string_view textureValue, std::string &buffer)
+{
+    buffer = "texture.";
+    buffer += textureValue;
+    std::string_view name = buffer;
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.remove_suffix(1);
+    return name;
+}
+
+} // namespace
+
+bool SameTextureFolder(std::string_view a, std::string_view b)
+{
+    std::string first, second;
+    return NamesEqualNoCase(TextureFolderName(a, first), TextureFolderName(b, second));
+}
+
+std::optional<std::string> SectionUsingTextureFolder(std::string_view configText, std::string_view textureValue)
+{
+    std::string wanted, value;
+    const std::string_view wantedName = TextureFolderName(textureValue, wanted);
+    std::string_view header;
+    bool inLivery = false; // within a livery section whose texture line has not come yet
+    for (std::size_t line = 0; line < configText.size();) {
+        const std::size_t next = NextLineStart(configText, line);
+        const std::string_view text = LineText(configText, line, next);
+        if (!text.empty() && text.front() == '[') {
+            inLivery = profile::HasNameAt(text, 0, kFltsim);
+            const std::size_t close = text.find(']');
+            header = close == npos ? text : text.substr(0, close + 1);
+        } else if (inLivery) {
+            const profile::KeyValue texture = profile::LineKeyValue(text, kTexture);
+            if (texture.found) {
+                if (NamesEqualNoCase(TextureFolderName(texture.value, value), wantedName))
+                    return std::string(header);
+                inLivery = false; // a section's first texture line is the one the simulator reads
+            }
+        }
+        line = next;
+    }
+    return std::nullopt;
 }
 
 } // namespace skinwell

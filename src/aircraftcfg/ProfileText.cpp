@@ -136,4 +136,19 @@ KeyValue LineKeyValue(std::string_view line, std::string_view lowerKey)
     return {true, ProfileValue(line.substr(equals + 1))};
 }
 
+KeyValue FirstKeyValue(std::string_view text, std::string_view lowerKey)
+{
+    for (std::size_t line = 0; line < text.size();) {
+        const std::size_t lf = text.find('\n', line);
+        const std::size_t next = lf == npos ? text.size() : lf + 1;
+        std::string_view lineText = text.substr(line, (lf == npos ? text.size() : lf) - line);
+        if (lineText.ends_with('\r'))
+            lineText.remove_suffix(1);
+        if (const KeyValue found = LineKeyValue(lineText, lowerKey); found.found)
+            return found;
+        line = next;
+    }
+    return {};
+}
+
 } // namespace skinwell::profile

@@ -48,5 +48,8 @@ struct KeyValue {
     std::string_view value;
 };
 KeyValue LineKeyValue(std::string_view line, std::string_view lowerKey);
+// The same for the first line of a text (lines end at LF, a CR before it is no part of the line)
+// that is such a key line: a descriptor's own value of a key.
+KeyValue FirstKeyValue(std::string_view text, std::string_view lowerKey);
 
 } // namespace skinwell::profile

@@ -5,9 +5,15 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "aircraftcfg/TextFile.h"
 #include "install/Install.h"
 #include "packages/LocalPackages.h"
+#include "platform/ErrorText.h"
 #include "platform/FileOps.h"
 
 namespace skinwell {
@@ -25,6 +31,20 @@ std::string PackageName(const QComboBox *box, int index)
 }
 
 std::string PackageFolder(const std::string &name) { return "downloads\\" + name; }
+
+// The error box of a "Select all liveries" run that a package ended: which package, why, and
+// which packages of the list were installed before it.
+std::string SelectAllFailureText(const std::string &name, const std::string &why,
+                                 const std::vector<std::string> &installed)
+{
+    std::string text = "The package \"" + name + "\" could not be installed:\n" + ErrorBoxText(why) + "\n";
+    if (installed.empty())
+        return text + "No package was installed before it.";
+    text += "Installed before it:";
+    for (std::size_t i = 0; i < installed.size(); ++i)
+        text += (i == 0 ? " \"" : ", \"") + installed[i] + "\"";
+    return text + ".";
+}
 
 } // namespace
 
@@ -81,15 +101,34 @@ void TForm1::BitBtn3Click()
         // Every package would meet the same guard, so it is asked once, before any is read.
         if (!SimulatorChosen())
             return;
-        std::vector<std::string> packages;
+        std::vector<std::string> names;
         for (int i = 0; i < cb1->count(); ++i)
-            packages.push_back(PackageFolder(PackageName(cb1, i)));
+            names.push_back(PackageName(cb1, i));
+        // Each package is an install of its own: a livery the aircraft has already is passed over
+        // and named at the end; a failure ends the list, and the message says where.
+        std::vector<std::string> installed;
+        std::vector<std::string> passedOver;
+        std::optional<std::string> failure;
         // Closing the window meanwhile lets every install of the list end whole.
         Busy([&] {
-            for (const std::string &package : packages)
-                InstallPackage(package, simulator, installPath, State);
+            for (const std::string &name : names) {
+                try {
+                    InstallPackage(PackageFolder(name), simulator, installPath, State);
+                    installed.push_back(name);
+                } catch (const AlreadyInstalledError &e) {
+                    passedOver.push_back(e.what());
+                } catch (const std::exception &e) {
+                    failure = SelectAllFailureText(name, e.what(), installed);
+                    break;
+                }
+            }
         });
-        ShowMessage("Installation completed");
+        std::string passed;
+        for (const std::string &text : passedOver)
+            passed += "\n" + text;
+        if (failure)
+            throw std::runtime_error(*failure + passed);
+        ShowMessage("Installation completed" + passed);
     });
 }
 

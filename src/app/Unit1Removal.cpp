@@ -48,6 +48,8 @@ void TForm1::BitBtn12Click()
     RunHandler([this] {
         if (!SimulatorChosen())
             return;
+        // The liveries shown belong to a product of the list that goes.
+        ClearList(cb4);
         {
             const QSignalBlocker quiet(cb3);
             cb3->clear();
@@ -77,6 +79,10 @@ void TForm1::BitBtn6Click()
     RunHandler([this] {
         if (!SimulatorChosen())
             return;
+        if (cb3->currentIndex() < 0 || cb4->currentIndex() < 0) {
+            ShowMessage("Please choose an aircraft and a livery to remove.");
+            return;
+        }
         const std::string productFolder = AircraftRoot() + SelectedEntry(cb3);
         const std::string configPath = productFolder + "\\aircraft.cfg";
         // The list shows the file as it was when it was filled; the removal checks that its
@@ -84,15 +90,16 @@ void TForm1::BitBtn6Click()
         const int position = cb4->currentIndex();
         const std::string name = SelectedEntry(cb4);
         // Closing the window meanwhile lets the removal end whole.
-        const bool removedIt = Busy([&] { return RemoveLivery(productFolder, position, name); });
+        const LiveryRemoval removal = Busy([&] { return RemoveLivery(productFolder, position, name); });
         // The boxes wait for the user, so they come once the lock is released.
-        if (!removedIt) {
+        if (!removal) {
             ShowMessage("The chosen livery could not be found in aircraft.cfg. Nothing was changed.");
             return;
         }
         ClearList(cb4);
         FillLiveries(cb4, LoadTextFile(configPath));
-        ShowMessage("Removed succesfully");
+        ShowMessage(removal.keptFolderNote.empty() ? "Removed succesfully"
+                                                   : "Removed succesfully\n" + removal.keptFolderNote);
     });
 }
 

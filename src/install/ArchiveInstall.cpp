@@ -42,11 +42,20 @@ void InstallDownloadedArchive(std::string_view appDir, std::string_view archiveN
     }
 
     // The archive is one livery: its packages are installed all together or, when one fails,
-    // none of them, and temp is left as it is.
-    InstallAllOrNothing([&](InstallRun &run) {
-        for (const std::string &package : packages)
-            InstallPackage("temp\\" + package, simulator, installPath, state, run);
-    });
+    // none of them, and temp is left as it is. Each is checked before any is installed, so an
+    // archive refused for one of them has written nothing; one that the aircraft has already is
+    // refused, and then temp holds nothing to look at.
+    try {
+        InstallAllOrNothing([&](InstallRun &run) {
+            for (const std::string &package : packages)
+                CheckPackage("temp\\" + package, simulator, installPath, state, run);
+            for (const std::string &package : packages)
+                InstallPackage("temp\\" + package, simulator, installPath, state, run);
+        });
+    } catch (const AlreadyInstalledError &) {
+        emptyTemp();
+        throw;
+    }
 }
 
 } // namespace skinwell

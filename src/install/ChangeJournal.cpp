@@ -9,6 +9,8 @@
 #include <utility>
 #include <zlib.h>
 
+#include "aircraftcfg/FltsimRemoval.h"
+#include "aircraftcfg/TextFile.h"
 #include "install/Install.h"
 #include "platform/FileError.h"
 #include "platform/FileInfo.h"
@@ -283,8 +285,11 @@ std::vector<std::string> RecoverChange(const fs::path &configNative)
         const bool saved = now && (journal->earlierDigest ? EarlierDigest(*now) != *journal->earlierDigest
                                                           : *now != journal->earlier);
         if (saved) {
-            // The section is out and saved: the deletion of its folder is finished.
-            DeleteTextureFolder(NativeToProgram(configNative.parent_path()), journal->texture);
+            // The section is out and saved: the deletion of its folder is finished. A removal
+            // that keeps the folder records none; and a folder that a livery of the file names
+            // now stays all the same.
+            if (!SectionUsingTextureFolder(DecodeTextBytes(*now), journal->texture))
+                DeleteTextureFolder(NativeToProgram(configNative.parent_path()), journal->texture);
             SyncFolder(configNative.parent_path());
             reports.push_back("A removal of " + Quoted(journal->labels) + " from " + AircraftName(configNative) +
                               " was interrupted and has been finished.");
@@ -328,7 +333,7 @@ std::vector<std::string> RecoverChange(const fs::path &configNative)
         WriteFileReplacing(configPath, journal->earlier);
     if (!undone)
         throw FileError(ErrorAccessDenied, "An interrupted installation into " + AircraftName(configNative) +
-                                               " could not be taken back: a file it made cannot be removed");
+                                               " could not be undone: a file it made cannot be removed");
     for (const fs::path &made : journal->created) {
         if (Exists(made))
             SyncFolder(made);
@@ -338,7 +343,7 @@ std::vector<std::string> RecoverChange(const fs::path &configNative)
     std::vector<std::string> labels = journal->labels;
     reports.insert(reports.begin(), "An installation " + (labels.empty() ? std::string() : "of " + Quoted(labels) + " ") +
                                         "into " + AircraftName(configNative) +
-                                        " was interrupted and has been taken back.");
+                                        " was interrupted and has been undone.");
     return reports;
 }
 
@@ -378,7 +383,7 @@ std::vector<std::string> RecoverAircraftRoot(std::string_view aircraftRoot)
             std::vector<std::string> more = RecoverAircraft(config);
             reports.insert(reports.end(), more.begin(), more.end());
         } catch (const std::exception &e) {
-            reports.push_back("An interrupted change of " + product + " could not be finished or taken back: " +
+            reports.push_back("An interrupted change of " + product + " could not be finished or undone: " +
                               e.what() + ".");
         }
     }

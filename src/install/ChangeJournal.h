@@ -7,9 +7,10 @@
 // taking the change back or finishing it needs: for an install, the exact bytes aircraft.cfg had
 // and, written and synced before they are made, the files and folders it creates; for a removal,
 // the length and digest of the bytes aircraft.cfg had (whether its save happened) and the texture
-// folder it deletes once aircraft.cfg is saved. Removing the journal (folder synced) is the commit. As
-// SQLite does with a hot journal, the next writer that takes the aircraft's lock finds a journal
-// that its killed writer left, and finishes or takes back that change before doing its own.
+// folder it deletes once aircraft.cfg is saved (none where another livery of the file names that
+// folder). Removing the journal (folder synced) is the commit. As SQLite does with a hot journal,
+// the next writer that takes the aircraft's lock finds a journal that its killed writer left, and
+// finishes or takes back that change before doing its own.
 //
 // An install run over several aircraft has one journal in each; the first is the run's own and
 // names the others, each of the others names it, and removing the first is the commit of the
@@ -32,8 +33,8 @@ public:
     // change are earlierBytes, synced with its folder before this returns. runId ties the
     // journals of one run together; primaryConfig is the native aircraft.cfg path of the run's
     // first journal, empty for that one itself. label names the livery (for an install, the first
-    // one it installs there); for a removal, textureValue is its texture= value. Failures throw
-    // FileError.
+    // one it installs there); for a removal, textureValue is the texture= value of the folder it
+    // deletes, empty when it keeps the folder. Failures throw FileError.
     ChangeJournal(std::filesystem::path configNative, ChangeKind kind, std::string_view earlierBytes,
                   std::string runId, const std::filesystem::path &primaryConfig, std::string_view label = {},
                   std::string_view textureValue = {});
@@ -62,8 +63,9 @@ std::string NewRunId();
 // Finishes or takes back the change that a killed writer's journal beside the aircraft.cfg at
 // configNative records; the caller holds that file's WriterLock. An interrupted install is taken
 // back whole (the files and folders it created removed, aircraft.cfg given its exact earlier
-// bytes); an interrupted removal whose save happened finishes deleting the texture folder, one
-// whose save did not leaves everything as it was. The journal and the leftovers of unfinished
+// bytes); an interrupted removal whose save happened finishes deleting the texture folder (when
+// it recorded one and no livery section of the saved file names it), one whose save did not
+// leaves everything as it was. The journal and the leftovers of unfinished
 // saves are removed at the end. Gives a plain sentence for each change repaired (none when there
 // was no journal, or nothing had changed yet). Failures throw FileError; the journal then stays
 // for the next attempt.

@@ -9,6 +9,7 @@
 
 #include "aircraftcfg/FltsimRemoval.h"
 #include "aircraftcfg/FltsimSection.h"
+#include "aircraftcfg/ProfileText.h"
 #include "aircraftcfg/TextFile.h"
 #include "install/ChangeJournal.h"
 #include "platform/DirList.h"
@@ -67,6 +68,7 @@ void CopyListedFiles(const std::vector<DirEntry> &listing, std::string_view sour
 struct InstallRun::Aircraft {
     std::unique_ptr<TextFileEdit> config;
     std::optional<ChangeJournal> journal;
+    bool begun = false;     // the run has begun changing this aircraft
     std::string firstLabel; // the label the journal was begun with, not yet followed by its install
 };
 
@@ -74,7 +76,7 @@ InstallRun::InstallRun() = default;
 
 InstallRun::~InstallRun() { Undo(); }
 
-TextFileEdit &InstallRun::Config(const std::string &path, std::string_view label)
+TextFileEdit &InstallRun::Config(const std::string &path)
 {
     // Two packages of a run may name one aircraft in two spellings; its lock is taken once.
     for (const std::unique_ptr<Aircraft> &aircraft : aircraft_) {
@@ -84,25 +86,43 @@ TextFileEdit &InstallRun::Config(const std::string &path, std::string_view label
     auto aircraft = std::make_unique<Aircraft>();
     // What a killed writer left is repaired before the file is read for this run.
     aircraft->config = std::make_unique<TextFileEdit>(path, [&path] { NoteRecoveries(RecoverChange(SaveTarget(path))); });
-    if (ChangeJournalEnabled() && aircraft->config->Locked()) {
+    aircraft_.push_back(std::move(aircraft));
+    return *aircraft_.back()->config;
+}
+
+void InstallRun::Begin(TextFileEdit &config, std::string_view label)
+{
+    for (const std::unique_ptr<Aircraft> &aircraft : aircraft_) {
+        if (aircraft->config.get() != &config || aircraft->begun)
+            continue;
+        aircraft->begun = true;
+        if (!ChangeJournalEnabled() || !config.Locked())
+            return;
         if (runId_.empty())
             runId_ = NewRunId();
-        const fs::path configNative = SaveTarget(path);
-        if (aircraft_.empty()) {
-            aircraft->journal.emplace(configNative, ChangeKind::Install, aircraft->config->Bytes(), runId_, fs::path(),
-                                      label);
+        const fs::path configNative = SaveTarget(config.Path());
+        if (!primary_) {
+            aircraft->journal.emplace(configNative, ChangeKind::Install, config.Bytes(), runId_, fs::path(), label);
+            primary_ = aircraft.get();
         } else {
             // The run's own journal names this aircraft before this aircraft's journal is written,
             // so that taking the run back always reaches it.
-            ChangeJournal &first = *aircraft_.front()->journal;
+            ChangeJournal &first = *primary_->journal;
             first.AddAircraft(configNative);
-            aircraft->journal.emplace(configNative, ChangeKind::Install, aircraft->config->Bytes(), runId_, first.Config(),
-                                      label);
+            aircraft->journal.emplace(configNative, ChangeKind::Install, config.Bytes(), runId_, first.Config(), label);
         }
         aircraft->firstLabel = label;
+        return;
     }
-    aircraft_.push_back(std::move(aircraft));
-    return *aircraft_.back()->config;
+}
+
+bool InstallRun::Changed(const TextFileEdit &config) const
+{
+    for (const std::unique_ptr<Aircraft> &aircraft : aircraft_) {
+        if (aircraft->config.get() == &config)
+            return aircraft->begun;
+    }
+    return false;
 }
 
 void InstallRun::Planned(TextFileEdit &config, std::string_view label, const std::vector<fs::path> &natives)
@@ -143,18 +163,21 @@ void InstallRun::Keep()
     if (!SyncCreated(files, folders))
         throw FileError(LastFileError());
     for (const std::unique_ptr<Aircraft> &aircraft : aircraft_)
-        aircraft->config->Publish();
+        NamingFile(aircraft->config->Path(), [&] { aircraft->config->Publish(); });
     // The commit: the run's own journal goes; then the others, which no longer count once it is gone.
-    if (!aircraft_.empty() && aircraft_.front()->journal && !aircraft_.front()->journal->Remove())
-        throw FileError(LastFileError());
+    if (primary_ && !primary_->journal->Remove()) {
+        const int code = LastFileError();
+        throw FileErrorNaming(FileError(code), NativeToProgram(primary_->journal->Path()));
+    }
     // One left behind does no harm (it is found done and removed when its aircraft is next
     // locked), but it is tried twice, so a passing failure leaves nothing.
-    for (std::size_t i = 1; i < aircraft_.size(); ++i) {
-        if (aircraft_[i]->journal && !aircraft_[i]->journal->Remove())
-            aircraft_[i]->journal->Remove();
+    for (const std::unique_ptr<Aircraft> &aircraft : aircraft_) {
+        if (aircraft.get() != primary_ && aircraft->journal && !aircraft->journal->Remove())
+            aircraft->journal->Remove();
     }
     created_.clear();
     aircraft_.clear();
+    primary_ = nullptr;
 }
 
 std::string InstallRun::Undo()
@@ -182,6 +205,7 @@ std::string InstallRun::Undo()
         }
     }
     aircraft_.clear();
+    primary_ = nullptr;
     return left.empty() ? left : "undoing the install failed: " + left;
 }
 
@@ -205,11 +229,22 @@ void InstallAllOrNothing(const std::function<void(InstallRun &)> &body)
     }
 }
 
-bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::string_view installPath,
-                    PackageState &state, InstallRun &run)
+namespace {
+
+// What the checks of an install found, for the install that follows them.
+struct CheckedPackage {
+    std::string productPath;
+    TextFileEdit *config = nullptr;
+    std::string packageTextures;
+    std::vector<DirEntry> textures;
+};
+
+// The checks of CheckPackage. The livery is looked for in aircraft.cfg as it was before the run:
+// once the run has changed it, the run's own packages, checked before that, may share a folder.
+bool Check(std::string_view packageFolder, Simulator simulator, std::string_view installPath, PackageState &state,
+           InstallRun &run, CheckedPackage &checked)
 {
-    FolderIndex folders; // each folder resolved and listed once for the whole install
-    ReadPackage(packageFolder, state);
+    NamingFile(std::string(packageFolder) + "\\installerinfo.txt", [&] { ReadPackage(packageFolder, state); });
     if (simulator == Simulator::None)
         return false;
 
@@ -223,22 +258,69 @@ bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::st
         throw PackageError("The package \"" + std::string(packageFolder) + "\" has the livery folder \"" +
                            state.LiveryFolder + "\", which cannot be a folder of the aircraft");
 
+    checked.productPath = AircraftRoot(simulator, installPath) + state.ProductFolder;
+    if (!DirectoryExists(checked.productPath))
+        throw FileError(ErrorPathNotFound, state.ProductFolder + " is not installed in " +
+                                               (simulator == Simulator::FS9 ? "FS9" : "FSX") + ": \"" +
+                                               checked.productPath + "\" does not exist.");
+
     // The package's textures are listed before anything is written: a folder that cannot be
     // listed fails the install, rather than leaving a section with an empty texture folder.
-    const std::string packageTextures = Join(packageFolder, state.LiveryFolder);
-    const std::vector<DirEntry> textures = ListDirectoryOrFail(Join(packageTextures, "*.*"));
+    checked.packageTextures = Join(packageFolder, state.LiveryFolder);
+    checked.textures =
+        NamingFile(checked.packageTextures, [&] { return ListDirectoryOrFail(Join(checked.packageTextures, "*.*")); });
+
+    const std::string configPath = checked.productPath + "\\aircraft.cfg";
+    TextFileEdit &config = NamingFile(configPath, [&]() -> TextFileEdit & { return run.Config(configPath); });
+    checked.config = &config;
+    if (run.Changed(config))
+        return true;
+    // A second section naming the livery's texture folder would share it: removing either would
+    // take the other's textures. The user removes a livery to install it afresh.
+    const profile::KeyValue texture = profile::FirstKeyValue(state.InstallerInfo, "texture");
+    if (!texture.found || texture.value.empty())
+        return true;
+    if (const std::optional<std::string> section = SectionUsingTextureFolder(config.Text(), texture.value)) {
+        const profile::KeyValue title = profile::FirstKeyValue(state.InstallerInfo, "title");
+        const std::string shown = title.found && !title.value.empty() ? std::string(title.value) : state.LiveryFolder;
+        throw AlreadyInstalledError("\"" + shown + "\" is already installed in " + state.ProductFolder + " (" +
+                                    *section + ").");
+    }
+    return true;
+}
+
+} // namespace
+
+bool CheckPackage(std::string_view packageFolder, Simulator simulator, std::string_view installPath,
+                  PackageState &state, InstallRun &run)
+{
+    FolderIndex folders;
+    CheckedPackage checked;
+    return Check(packageFolder, simulator, installPath, state, run, checked);
+}
+
+bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::string_view installPath,
+                    PackageState &state, InstallRun &run)
+{
+    FolderIndex folders; // each folder resolved and listed once for the whole install
+    CheckedPackage checked;
+    if (!Check(packageFolder, simulator, installPath, state, run, checked))
+        return false;
+    const std::string &productPath = checked.productPath;
+    const std::string &packageTextures = checked.packageTextures;
+    const std::vector<DirEntry> &textures = checked.textures;
+    TextFileEdit &config = *checked.config;
 
     // The livery's name, for the journal: what a repair after a kill reports.
     const std::vector<std::string> names = ListUiVariations(state.InstallerInfo);
     const std::string label = names.empty() ? state.LiveryFolder : names.front();
 
-    const std::string productPath = AircraftRoot(simulator, installPath) + state.ProductFolder;
-    TextFileEdit &config = run.Config(productPath + "\\aircraft.cfg", label);
+    NamingFile(NativeToProgram(JournalPathFor(SaveTarget(config.Path()))), [&] { run.Begin(config, label); });
     InsertedSection inserted = InsertFltsimSection(config.Text(), state.InstallerInfo);
     state.InstallerInfo = std::move(inserted.numberedDescriptor);
     // Written beside aircraft.cfg now, so that a save that cannot be written fails before anything
     // is copied; made the file when the run is kept, once what it names is on disk.
-    config.Stage(std::move(inserted.configText));
+    NamingFile(config.Path(), [&] { config.Stage(std::move(inserted.configText)); });
 
     std::vector<DirEntry> texbase;
     if (simulator == Simulator::FSX) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,13 @@ public:
     InstallRun &operator=(const InstallRun &) = delete;
 
     // The aircraft.cfg at a program path, locked and read on its first use in the run; a change
-    // a killed writer left there is repaired first, and the run's journal there begun, naming
-    // the livery `label` that is about to be installed.
-    TextFileEdit &Config(const std::string &path, std::string_view label = {});
+    // a killed writer left there is repaired first. Nothing is written for the run yet.
+    TextFileEdit &Config(const std::string &path);
+    // Before the run's first change of config: the run's journal there begun, naming the livery
+    // `label` that is about to be installed. Nothing happens on later calls.
+    void Begin(TextFileEdit &config, std::string_view label);
+    // Whether the run has begun changing config (Begin).
+    bool Changed(const TextFileEdit &config) const;
     // Before an install of the livery `label` into the aircraft of config makes them: the native
     // paths of what it will create (its texture folder where that is new, the files it copies
     // where nothing of their name is), written to that aircraft's journal.
@@ -50,6 +55,7 @@ public:
 private:
     struct Aircraft;
     std::vector<std::unique_ptr<Aircraft>> aircraft_;
+    Aircraft *primary_ = nullptr; // the aircraft whose journal is the run's own
     std::vector<std::filesystem::path> created_;
     std::string runId_;
 };
@@ -59,13 +65,30 @@ private:
 // if anything.
 void InstallAllOrNothing(const std::function<void(InstallRun &)> &body);
 
+// An install refused because the aircraft has the livery already: a livery section of its
+// aircraft.cfg names the texture folder that the package's texture= names. The text is
+// "\"<title>\" is already installed in <ProductFolder> ([fltsim.N])." Nothing was written.
+class AlreadyInstalledError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What an install checks before it writes anything, as part of a run: reads the package, then
+// (false, nothing else done, when simulator is None) checks its names, that its aircraft folder
+// exists in the simulator, and, with aircraft.cfg locked and read in the run, that the aircraft
+// does not have the livery already (AlreadyInstalledError). A run that installs several packages
+// checks them all first, so that it is refused before anything is written.
+bool CheckPackage(std::string_view packageFolder, Simulator simulator, std::string_view installPath,
+                  PackageState &state, InstallRun &run);
+
 // Installs one package folder (a program path such as "downloads\PkgA" or "temp\P1") as part of
-// a run: reads the package, then (false, nothing else done, when simulator is None) loads
-// aircraft.cfg, inserts the numbered section and writes the new file beside it (made the file
-// when the run is kept, once the textures are on disk), creates the texture folder, copies the
-// package's texture files without overwriting, and for FSX adds the product's texbase bitmaps.
-// File errors throw, and so does a copy that fails for another reason than an existing target
-// (which is left as it is).
+// a run: makes the checks of CheckPackage (false, nothing else done, when simulator is None; the
+// livery is looked for in aircraft.cfg as it was before the run), then inserts the numbered
+// section and writes the new file beside aircraft.cfg (made the file when the run is kept, once
+// the textures are on disk), creates the texture folder, copies the package's texture files
+// without overwriting, and for FSX adds the product's texbase bitmaps. File errors throw, naming
+// their file, and so does a copy that fails for another reason than an existing target (which is
+// left as it is).
 bool InstallPackage(std::string_view packageFolder, Simulator simulator, std::string_view installPath,
                     PackageState &state, InstallRun &run);
 // The same as a run of its own: all of it or, after a failure, nothing.

@@ -18,48 +18,76 @@ namespace fs = std::filesystem;
 
 namespace skinwell {
 
-bool RemoveLivery(std::string_view productFolder, int position, std::string_view expectedName)
+namespace {
+
+// The last component of a program path: the product's folder name.
+std::string_view LastName(std::string_view path)
+{
+    const std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+} // namespace
+
+LiveryRemoval RemoveLivery(std::string_view productFolder, int position, std::string_view expectedName)
 {
     const std::string configPath = std::string(productFolder) + "\\aircraft.cfg";
     // No other writer changes aircraft.cfg from this read to the save, and the texture folder
     // goes while that still holds.
     // What a killed writer left is repaired before the file is read.
-    TextFileEdit config(configPath, [&configPath] { NoteRecoveries(RecoverChange(SaveTarget(configPath))); });
+    TextFileEdit config = NamingFile(configPath, [&configPath] {
+        return TextFileEdit(configPath, [&configPath] { NoteRecoveries(RecoverChange(SaveTarget(configPath))); });
+    });
+    LiveryRemoval outcome;
     const std::optional<std::string_view> name = UiVariationAt(config.Text(), position);
     if (!name || *name != expectedName)
-        return false;
+        return outcome;
     std::optional<RemovedSection> removed = RemoveFltsimSection(config.Text(), position);
     if (!removed)
-        return false;
-    // The journal holds the earlier bytes and the folder to delete, so that a removal cut short
-    // after its save is finished the next time, and one cut short before it leaves everything.
+        return outcome;
+    // The folder goes only when no livery left in the file names it: two sections often share
+    // one (a float and a wheel variant), and the other would be left without its textures.
+    const std::string textureFolder = std::string(productFolder) + "\\texture." + removed->textureValue;
+    const bool deleteFolder = IsOwnTextureFolderValue(removed->textureValue) &&
+                              !SectionUsingTextureFolder(removed->configText, removed->textureValue);
+    if (IsOwnTextureFolderValue(removed->textureValue) && !deleteFolder && DirectoryExists(textureFolder))
+        outcome.keptFolderNote = "The texture folder \"texture." + removed->textureValue +
+                                 "\" was kept: another livery of " + std::string(LastName(productFolder)) + " uses it.";
+    // The journal holds the earlier bytes and the folder to delete (none where it stays), so that
+    // a removal cut short after its save is finished the next time, and one cut short before it
+    // leaves everything.
     std::optional<ChangeJournal> journal;
-    if (ChangeJournalEnabled() && config.Locked())
-        journal.emplace(SaveTarget(configPath), ChangeKind::Removal, config.Bytes(), NewRunId(), fs::path(),
-                        expectedName, removed->textureValue);
+    if (ChangeJournalEnabled() && config.Locked()) {
+        const fs::path configNative = SaveTarget(configPath);
+        NamingFile(NativeToProgram(JournalPathFor(configNative)), [&] {
+            journal.emplace(configNative, ChangeKind::Removal, config.Bytes(), NewRunId(), fs::path(), expectedName,
+                            deleteFolder ? std::string_view(removed->textureValue) : std::string_view());
+        });
+    }
     // aircraft.cfg is written, synced, before anything is deleted, so a failed save deletes
     // nothing and the section stays out once the deletion has begun.
     try {
         // Renumbered in its own buffer and kept by the edit as it is: one text of the file's size
         // beside the one read.
-        config.Save(RenumberFltsimSections(std::move(removed->configText)));
+        NamingFile(configPath, [&] { config.Save(RenumberFltsimSections(std::move(removed->configText))); });
     } catch (...) {
         if (journal)
             journal->Remove();
         throw;
     }
-    // A value that names no folder of its own deletes nothing.
-    DeleteTextureFolder(productFolder, removed->textureValue);
+    if (deleteFolder)
+        DeleteTextureFolder(productFolder, removed->textureValue);
     if (journal) {
         // The deletions last before the journal goes: what is left of the folder (read-only
         // files stay), then the product folder, which the journal's removal syncs.
-        if (IsOwnTextureFolderValue(removed->textureValue))
-            SyncFolder(ResolvePath(std::string(productFolder) + "\\texture." + removed->textureValue));
+        if (deleteFolder)
+            SyncFolder(ResolvePath(textureFolder));
         // Where the journal cannot go, the removal is done all the same; the next lock of the
         // aircraft finds it finished and removes the journal then.
         journal->Remove();
     }
-    return true;
+    outcome.removed = true;
+    return outcome;
 }
 
 } // namespace skinwell

@@ -275,17 +275,17 @@ std::vector<BroughtInPackage> BringIntoDownloads(const std::vector<fs::path> &it
 
 std::string BroughtInText(const std::vector<BroughtInPackage> &packages)
 {
+    // The packages that kept their names, then, under a line that says why, the renamed ones.
     std::string text = "Brought into downloads:";
-    bool renamed = false;
+    std::string renamed;
     for (const BroughtInPackage &package : packages) {
-        text += "\n" + package.name;
-        if (package.name != package.originalName) {
-            text += " (was " + package.originalName + ")";
-            renamed = true;
-        }
+        if (package.name == package.originalName)
+            text += "\n" + package.name;
+        else
+            renamed += "\n" + package.name + " (was " + package.originalName + ")";
     }
-    if (renamed)
-        text += "\nA package name holds no dot in downloads, so each dot was made \"_\".";
+    if (!renamed.empty())
+        text += "\nDots in package names were made \"_\":" + renamed;
     return text;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/WinPath.h"
+
 namespace skinwell {
 
 std::string FileErrorText(int code)
@@ -21,6 +23,15 @@ std::string FileErrorText(int code)
 FileError::FileError(int code) : FileError(code, FileErrorText(code)) {}
 
 FileError::FileError(int code, const std::string &text) : std::runtime_error(text), code_(code) {}
+
+bool IsPlainFileError(const FileError &error) { return error.what() == FileErrorText(error.Code()); }
+
+FileError FileErrorNaming(const FileError &error, std::string_view path)
+{
+    if (!IsPlainFileError(error))
+        return error;
+    return FileError(error.Code(), "\"" + FullProgramPath(path) + "\": " + error.what());
+}
 
 int WinErrorFromErrno(int err, bool parentMissing)
 {

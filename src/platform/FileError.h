@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <string_view>
 
 namespace skinwell {
 
@@ -30,6 +31,26 @@ public:
 private:
     int code_;
 };
+
+// Whether the failure's text is the platform's alone (FileErrorText of its code), naming no file.
+bool IsPlainFileError(const FileError &error);
+
+// The failure of an operation on the file at a program path, naming that file in front of the
+// platform's text: "\"<full program path>\": File access denied" (FullProgramPath). A failure
+// with a text of its own (it names its file already, or says more) is given back as it is.
+FileError FileErrorNaming(const FileError &error, std::string_view path);
+
+// Runs op; a file error it throws comes out as FileErrorNaming gives it for the file at path.
+template <typename Op> decltype(auto) NamingFile(std::string_view path, Op &&op)
+{
+    try {
+        return op();
+    } catch (const FileError &e) {
+        if (!IsPlainFileError(e))
+            throw;
+        throw FileErrorNaming(e, path);
+    }
+}
 
 // The Windows code for an errno of a failed open, read or write.
 // ENOENT with the parent folder missing is ErrorPathNotFound.

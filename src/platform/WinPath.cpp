@@ -79,6 +79,19 @@ std::string CurrentDirectory()
     return ec ? std::string() : NativeToProgram(dir);
 }
 
+std::string FullProgramPath(std::string_view path)
+{
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (drive || path.starts_with('\\') || path.starts_with('/'))
+        return std::string(path);
+    std::string full = CurrentDirectory();
+    if (!full.empty() && full.back() != '\\' && full.back() != '/')
+        full += '\\';
+    full += path;
+    return full;
+}
+
 int CompareNamesNoCase(std::string_view a, std::string_view b)
 {
     const auto &fold = FoldTable();

@@ -51,6 +51,10 @@ std::filesystem::path NativeFromBytes(std::string_view bytes);
 // The working folder as the program records it at start (AppDir).
 std::string CurrentDirectory();
 
+// A program path as a whole path, for the user to read: one relative to the working folder
+// ("downloads\Pkg\installerinfo.txt") with the working folder in front, others as they are.
+std::string FullProgramPath(std::string_view path);
+
 // Case-insensitive comparison of program names (Windows-1252), as NTFS compares names. The
 // program's own comparisons (the lists' order) use it on both systems.
 int CompareNamesNoCase(std::string_view a, std::string_view b);

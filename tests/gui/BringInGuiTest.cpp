@@ -120,8 +120,8 @@ private slots:
             << "two" << "e1" << QStringList{"Brought into downloads:\nExample_A\nExample_B"}
             << QStringList{"Example_A", "Example_B", "Example_Old"} << "Example_A";
         QTest::newRow("package folder with a dot, on the removal panel")
-            << "folder" << "p1" << QStringList{"Brought into downloads:\nExample_C_v1_1 (was Example_C.v1.1)\n"
-                                               "A package name holds no dot in downloads, so each dot was made \"_\"."}
+            << "folder" << "p1" << QStringList{"Brought into downloads:\nDots in package names were made \"_\":\n"
+                                               "Example_C_v1_1 (was Example_C.v1.1)"}
             << QStringList{"Example_C_v1_1", "Example_Old"} << "Example_C_v1_1";
         QTest::newRow("hostile zip, on the catalogue panel")
             << "hostile" << "p2" << QStringList{"Brought into downloads:\nExample_H"}

@@ -378,10 +378,10 @@ private slots:
         QVERIFY(!fs::exists(Temp()));
     }
 
-    // A package whose product is not installed ends the run there, and the archive is one livery:
-    // the package installed before it is taken out again, so aircraft.cfg has its bytes from
-    // before and the texture folder is gone; no completion message, and temp keeps what was
-    // unpacked.
+    // A package whose product is not installed ends the run, and the archive is one livery: the
+    // message says which aircraft is missing and where it was looked for, the package before it
+    // is not installed either, so aircraft.cfg has its bytes from before and there is no texture
+    // folder; no completion message, and temp keeps what was unpacked.
     void failedPackageUndoesTheWholeArchive()
     {
         ZipMaker zip;
@@ -392,11 +392,31 @@ private slots:
         auto form = MakeForm();
         QVERIFY(form);
         form->BitBtn8Click();
-        QCOMPARE(world_->dialogs.Texts(), QStringList{"error: Invalid filename."});
+        QCOMPARE(world_->dialogs.Texts(),
+                 QStringList{"error: ZVR_Missing is not installed in FS9: \"" +
+                             QString::fromStdString((world_->dir.Path() / "fs9").string()) +
+                             "\\Aircraft\\ZVR_Missing\" does not exist."});
         QCOMPARE(ReadAll(Cfg()), OldCfg);
         QVERIFY(!fs::exists(Textures("Red")));
         QVERIFY(fs::exists(Temp() / "pack.zip"));
         QVERIFY(fs::exists(Temp() / "P3" / "installerinfo.txt"));
+    }
+
+    // An archive of which the aircraft has a package already is refused whole, before anything
+    // is written, and temp is emptied.
+    void anArchiveInstalledAlreadyIsRefused()
+    {
+        ZipMaker zip;
+        Package(zip, "P1", "Red");
+        Package(zip, "P2", "House");
+        ServeArchive(zip);
+        auto form = MakeForm();
+        QVERIFY(form);
+        const auto before = test::TreeOf(world_->dir.Path() / "fs9");
+        form->BitBtn8Click();
+        QCOMPARE(world_->dialogs.Texts(), QStringList{"error: \"Jet House\" is already installed in ZVR_Jet ([fltsim.0])."});
+        QVERIFY(test::TreeOf(world_->dir.Path() / "fs9") == before);
+        QVERIFY(fs::is_empty(Temp()));
     }
 };
 

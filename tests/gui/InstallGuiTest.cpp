@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/Controls.h"
+#include "aircraftcfg/FltsimRemoval.h"
 #include "app/Unit1.h"
 #include "gui/GuiSupport.h"
 #include "platform/WinPath.h"
@@ -25,19 +26,19 @@ using skinwell::test::ReadFile;
 namespace {
 
 const std::string ConfigText =
-    Crlf({"[fltsim.0]", "title=Example A", "texture=A", "", "[fltsim.1]", "title=Example B", "texture=B", "",
+    Crlf({"[fltsim.0]", "title=Example X", "texture=X", "", "[fltsim.1]", "title=Example Y", "texture=Y", "",
           "[General]", "atc_type=EXAMPLE"});
 
-std::string Descriptor(const std::string &letter)
+std::string Descriptor(const std::string &letter, const std::string &product = "Example-Jet")
 {
     return Crlf({"[fltsim.xx]", "title=Example " + letter, "texture=" + letter,
-                 "ui_variation=Example " + letter + " scheme", "productfolder=Example-Jet",
+                 "ui_variation=Example " + letter + " scheme", "productfolder=" + product,
                  "description=Example " + letter + " livery"});
 }
 
 std::string Installed(const std::string &letter)
 {
-    return Crlf({"[fltsim.0]", "title=Example A", "texture=A", "", "[fltsim.1]", "title=Example B", "texture=B", "",
+    return Crlf({"[fltsim.0]", "title=Example X", "texture=X", "", "[fltsim.1]", "title=Example Y", "texture=Y", "",
                  "", "[fltsim.2]", "title=Example " + letter, "texture=" + letter,
                  "ui_variation=Example " + letter + " scheme", "productfolder=Example-Jet",
                  "description=Example " + letter + " livery", "", "[General]", "atc_type=EXAMPLE"});
@@ -95,10 +96,11 @@ struct World {
     }
 
     // downloads/<name> with the descriptor for <letter> and texture.<letter>/fuselage.bmp.
-    void Package(const std::string &name, const std::string &letter, bool withThumbnail = false) const
+    void Package(const std::string &name, const std::string &letter, bool withThumbnail = false,
+                 const std::string &product = "Example-Jet") const
     {
         const std::string livery = "work/downloads/" + name + "/texture." + letter + "/";
-        tmp.Write("work/downloads/" + name + "/installerinfo.txt", Descriptor(letter));
+        tmp.Write("work/downloads/" + name + "/installerinfo.txt", Descriptor(letter, product));
         tmp.Write(livery + "fuselage.bmp", "package fuselage " + letter);
         if (withThumbnail)
             SaveJpeg(tmp / (livery + "thumbnail.jpg"), {64, 32});
@@ -118,6 +120,9 @@ struct World {
         box->setCurrentIndex(index);
         emit box->activated(index);
     }
+
+    // The working folder as a message names it.
+    QString Work() const { return ProgramToQt(NativeToProgram(fs::canonical(work))); }
 
     QStringList ListItems() const
     {
@@ -140,9 +145,11 @@ private slots:
     void installsTheChosenPackage();
     void noSimulatorStopsBeforeAnythingIsWritten_data();
     void noSimulatorStopsBeforeAnythingIsWritten();
+    void allModeStopsAtTheFirstFailure_data();
     void allModeStopsAtTheFirstFailure();
     void missingAircraftFilesAreReported_data();
     void missingAircraftFilesAreReported();
+    void aLiveryInstalledAlreadyIsNotInstalledAgain();
 };
 
 // Entries without a dot are listed (a file too), the first is shown at start with its own
@@ -277,7 +284,9 @@ void InstallGuiTest::noSimulatorStopsBeforeAnythingIsWritten_data()
     QTest::newRow("single") << false << true << QStringList{"Please select FS"};
     QTest::newRow("all") << true << true << QStringList{"Please select FS"};
     // Single mode reads the package before the guard, all mode reads none.
-    QTest::newRow("single, no descriptor") << false << false << QStringList{"error: File not found."};
+    QTest::newRow("single, no descriptor")
+        << false << false
+        << QStringList{"error: \"@work\\downloads\\Alpha\\installerinfo.txt\": File not found."};
     QTest::newRow("all, no descriptor") << true << false << QStringList{"Please select FS"};
 }
 
@@ -302,54 +311,129 @@ void InstallGuiTest::noSimulatorStopsBeforeAnythingIsWritten()
 
     form.BitBtn3->click();
 
-    QCOMPARE(world.dialogs.Texts(), boxes);
+    QCOMPARE(world.dialogs.Texts(), boxes.replaceInStrings("@work", world.Work()));
     QCOMPARE(ReadFile(world.fs9Product / "aircraft.cfg"), ConfigText);
     QVERIFY(FolderFiles(world.fs9Product) == (FileMap{{"aircraft.cfg", ConfigText}}));
     QCOMPARE(form.State.LiveryFolder, std::string("texture.A"));
 }
 
-// The second of three packages lacks its descriptor: the first is installed, the error shown, the
-// third not handled, and no "Installation completed".
+void InstallGuiTest::allModeStopsAtTheFirstFailure_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no descriptor") << "no descriptor"
+                                   << "error: The package \"Bravo\" could not be installed:\n"
+                                      "\"@work\\downloads\\Bravo\\installerinfo.txt\": File not found.\n"
+                                      "Installed before it: \"Alpha\".";
+    QTest::newRow("aircraft not installed") << "no aircraft"
+                                            << "error: The package \"Bravo\" could not be installed:\n"
+                                               "ZVR_Albatross is not installed in FS9: "
+                                               "\"C:\\FS9\\Aircraft\\ZVR_Albatross\" does not exist.\n"
+                                               "Installed before it: \"Alpha\".";
+}
+
+// The second of three packages fails: the first is installed, the error names the package, why
+// it failed and what was installed before it; the third is not handled, and no "Installation
+// completed".
 void InstallGuiTest::allModeStopsAtTheFirstFailure()
 {
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
     World world;
     world.Package("Alpha", "A");
-    world.Package("Bravo", "B");
-    fs::remove(world.work / "downloads/Bravo/installerinfo.txt");
+    world.Package("Bravo", "B", false, fault == "no aircraft" ? "Albatross" : "Example-Jet");
+    if (fault == "no descriptor")
+        fs::remove(world.work / "downloads/Bravo/installerinfo.txt");
     world.Package("Charlie", "C");
     TForm1 &form = world.Open();
     form.sl1->setChecked(true);
 
     form.BitBtn3->click();
 
-    QCOMPARE(world.dialogs.Texts(), QStringList({"error: File not found."}));
+    QCOMPARE(world.dialogs.Texts(), QStringList({error.replace("@work", world.Work())}));
     QCOMPARE(ReadFile(world.fs9Product / "aircraft.cfg"), Installed("A"));
     QVERIFY(FolderFiles(world.fs9Product / "texture.A") == (FileMap{{"fuselage.bmp", "package fuselage A"}}));
     QVERIFY(!fs::exists(world.fs9Product / "texture.B"));
     QVERIFY(!fs::exists(world.fs9Product / "texture.C"));
+    QVERIFY(!fs::exists(world.prefix.DriveC() / "FS9" / "Aircraft" / "ZVR_Albatross"));
 }
 
 void InstallGuiTest::missingAircraftFilesAreReported_data()
 {
-    QTest::addColumn<QString>("remove");
+    QTest::addColumn<int>("simulator");
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("error");
-    QTest::newRow("aircraft folder") << "ZVR_Example_Jet" << "error: Invalid filename.";
-    QTest::newRow("aircraft.cfg") << "ZVR_Example_Jet/aircraft.cfg" << "error: File not found.";
+    QTest::newRow("aircraft folder") << 1 << "no folder"
+                                     << "error: ZVR_Example_Jet is not installed in FS9: "
+                                        "\"C:\\FS9\\Aircraft\\ZVR_Example_Jet\" does not exist.";
+    QTest::newRow("aircraft folder in FSX") << 2 << "no folder"
+                                            << "error: ZVR_Example_Jet is not installed in FSX: "
+                                               "\"C:\\FSX\\SimObjects\\Airplanes\\ZVR_Example_Jet\" does not exist.";
+    QTest::newRow("aircraft.cfg") << 1 << "no aircraft.cfg"
+                                  << "error: \"C:\\FS9\\Aircraft\\ZVR_Example_Jet\\aircraft.cfg\": File not found.";
+    QTest::newRow("read-only aircraft.cfg")
+        << 1 << "read-only" << "error: \"C:\\FS9\\Aircraft\\ZVR_Example_Jet\\aircraft.cfg\": File access denied.";
 }
 
+// What is wrong and where, before anything is written.
 void InstallGuiTest::missingAircraftFilesAreReported()
 {
-    QFETCH(QString, remove);
+    QFETCH(int, simulator);
+    QFETCH(QString, fault);
     QFETCH(QString, error);
     World world;
     world.Package("Alpha", "A");
-    fs::remove_all(world.prefix.DriveC() / "FS9" / "Aircraft" / remove.toStdString());
+    const fs::path product = simulator == 1 ? world.fs9Product : world.fsxProduct;
+    if (fault == "no folder")
+        fs::remove_all(product);
+    if (fault == "no aircraft.cfg")
+        fs::remove(product / "aircraft.cfg");
+    if (fault == "read-only")
+        fs::permissions(product / "aircraft.cfg", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    const std::map<std::string, std::string> before = test::TreeOf(world.prefix.DriveC());
     TForm1 &form = world.Open();
+    world.Choose(form.cb2, simulator);
+    world.dialogs.Clear();
 
     form.BitBtn3->click();
 
     QCOMPARE(world.dialogs.Texts(), QStringList({error}));
-    QVERIFY(!fs::exists(world.fs9Product / "texture.A"));
+    QVERIFY(test::TreeOf(world.prefix.DriveC()) == before);
+}
+
+// A livery the aircraft has already is refused before anything is written: a second click on
+// INSTALL, and a package of another name for the same texture folder. With "Select all
+// liveries" such packages are passed over and named under "Installation completed", and the
+// others are installed.
+void InstallGuiTest::aLiveryInstalledAlreadyIsNotInstalledAgain()
+{
+    World world;
+    world.Package("Alpha", "A");
+    world.Package("Bravo", "B");
+    world.Package("Charlie", "C");
+    world.Package("Charlie_copy", "C");
+    TForm1 &form = world.Open();
+
+    form.BitBtn3->click();
+    QCOMPARE(world.dialogs.Texts(), QStringList({"Installation completed"}));
+    const std::map<std::string, std::string> once = test::TreeOf(world.prefix.DriveC());
+    world.dialogs.Clear();
+    form.BitBtn3->click();
+    QCOMPARE(world.dialogs.Texts(),
+             QStringList({"error: \"Example A\" is already installed in ZVR_Example_Jet ([fltsim.2])."}));
+    QVERIFY(test::TreeOf(world.prefix.DriveC()) == once);
+
+    world.dialogs.Clear();
+    form.sl1->setChecked(true);
+    form.BitBtn3->click();
+    QCOMPARE(world.dialogs.Texts(),
+             QStringList({"Installation completed\n"
+                          "\"Example A\" is already installed in ZVR_Example_Jet ([fltsim.2]).\n"
+                          "\"Example C\" is already installed in ZVR_Example_Jet ([fltsim.4])."}));
+    QCOMPARE(ListUiVariations(ReadFile(world.fs9Product / "aircraft.cfg")),
+             (std::vector<std::string>{"Example A scheme", "Example B scheme", "Example C scheme"}));
+    QVERIFY(FolderFiles(world.fs9Product / "texture.B") == (FileMap{{"fuselage.bmp", "package fuselage B"}}));
 }
 
 QTEST_MAIN(InstallGuiTest)

@@ -1,5 +1,5 @@
 // The start of the real window on a world that a killed install left half done: the message
-// that says what was taken back and where, and then exactly the earlier state on disk; and a
+// that says what was undone and where, and then exactly the earlier state on disk; and a
 // killed removal finished. The leftovers are real: the core install or removal is run in a child
 // process that ends itself (no clean-up) at a file call late in its work.
 #include <QLineEdit>
@@ -140,7 +140,7 @@ void RecoveryGuiTest::aKilledInstallIsTakenBackAtStart()
         world.Open();
         QCOMPARE(world.dialogs.Texts(),
                  QStringList{"An installation of \"Polar Express\" into ZVR_Petrel_Jet was interrupted and has been "
-                             "taken back."});
+                             "undone."});
         QVERIFY(world.Simulator() == before);
         QCOMPARE(world.form->e1->text(), QString("C:\\FS9"));
     }

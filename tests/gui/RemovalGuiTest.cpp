@@ -29,6 +29,7 @@ namespace {
 
 const QString NotFound = "The chosen livery could not be found in aircraft.cfg. Nothing was changed.";
 const QString Removed = "Removed succesfully";
+const QString ChooseFirst = "Please choose an aircraft and a livery to remove.";
 
 std::string Section(int number, const std::string &name, const std::string &texture)
 {
@@ -145,13 +146,14 @@ private slots:
         QCOMPARE(Items(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
         QCOMPARE(form_->cb4->currentIndex(), 0);
 
-        // The tab button again: products listed anew with none chosen, liveries kept; a removal
-        // now has no product and fails at loading, changing nothing.
+        // The tab button again: products listed anew with none chosen, and the liveries, which
+        // belonged to the product chosen before, go with them; a removal now says what to choose
+        // and changes nothing.
         QTest::mouseClick(form_->BitBtn12, Qt::LeftButton);
         QCOMPARE(form_->cb3->currentIndex(), -1);
-        QCOMPARE(Items(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
+        QCOMPARE(Items(form_->cb4), QStringList{});
         QTest::mouseClick(form_->BitBtn6, Qt::LeftButton);
-        QCOMPARE(dialogs_.Texts(), QStringList{"error: File not found."});
+        QCOMPARE(dialogs_.Texts(), QStringList{ChooseFirst});
         QCOMPARE(test::ReadFile(Config()), Demo);
     }
 
@@ -386,24 +388,28 @@ private slots:
     {
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<int>("k");
+        QTest::addColumn<QString>("message");
         auto bytes = [](const std::string &text) { return QByteArray::fromStdString(text); };
-        QTest::newRow("no liveries, nothing selected") << bytes(General) << -1;
-        QTest::newRow("in [General]") << bytes(Section(0, "Alpha") + Crlf({"[General]", "ui_variation=Bravo"})) << 1;
-        QTest::newRow("above every section") << bytes(Crlf({"; ui_variation=Old"}) + Section(0, "Alpha")) << 0;
+        QTest::newRow("no liveries, nothing selected") << bytes(General) << -1 << ChooseFirst;
+        QTest::newRow("in [General]") << bytes(Section(0, "Alpha") + Crlf({"[General]", "ui_variation=Bravo"})) << 1
+                                      << NotFound;
+        QTest::newRow("above every section") << bytes(Crlf({"; ui_variation=Old"}) + Section(0, "Alpha")) << 0
+                                             << NotFound;
         // Commented out below Alpha's section: Alpha must not go in its place.
         QTest::newRow("in a comment after a section")
-            << bytes(Section(0, "Alpha") + Crlf({"//ui_variation=Old", "//texture=Bravo"}) + General) << 1;
+            << bytes(Section(0, "Alpha") + Crlf({"//ui_variation=Old", "//texture=Bravo"}) + General) << 1 << NotFound;
     }
     void liveryThatCannotBeToldChangesNothing()
     {
         QFETCH(QByteArray, config);
         QFETCH(int, k);
+        QFETCH(QString, message);
         LayProduct(config.toStdString(), {"texture.Alpha", "texture.Bravo"});
         OpenProduct();
         const QStringList before = Items(form_->cb4);
         Remove(k);
 
-        QCOMPARE(dialogs_.Texts(), QStringList{NotFound});
+        QCOMPARE(dialogs_.Texts(), QStringList{message});
         QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())), config);
         QVERIFY(fs::exists(Product() / "texture.Alpha" / "a.bmp"));
         QVERIFY(fs::exists(Product() / "texture.Bravo" / "a.bmp"));
@@ -471,6 +477,29 @@ private slots:
         QVERIFY(fs::exists(Product() / "texture.Bravo" / "sub" / "a.bmp"));
     }
 
+    // Two liveries share one texture folder (the values differ in case and quotes, as the
+    // simulator reads them alike): removing one keeps the folder for the other and says so;
+    // removing the other then deletes it.
+    void aSharedTextureFolderIsKeptUntilItsLastLiveryGoes()
+    {
+        LayProduct(Section(0, "Alpha") + Section(1, "Bravo") + Section(2, "Bravo Floats", "\"BRAVO\"") + General,
+                   {"texture.Alpha", "texture.Bravo"});
+        OpenProduct();
+        Remove(1);
+
+        QCOMPARE(dialogs_.Texts(),
+                 QStringList{Removed + "\nThe texture folder \"texture.Bravo\" was kept: another livery of ZVR_Demo uses it."});
+        QCOMPARE(test::ReadFile(Config()), Section(0, "Alpha") + Section(1, "Bravo Floats", "\"BRAVO\"") + General);
+        QVERIFY(fs::exists(Product() / "texture.Bravo" / "a.bmp"));
+        QCOMPARE(Items(form_->cb4), Names({"Alpha", "Bravo Floats"}));
+
+        dialogs_.Clear();
+        Remove(1);
+        QCOMPARE(dialogs_.Texts(), QStringList{Removed});
+        QVERIFY(!fs::exists(Product() / "texture.Bravo"));
+        QVERIFY(fs::exists(Product() / "texture.Alpha" / "a.bmp"));
+    }
+
     void failedSaveDeletesNothing()
     {
         LayProduct(Demo, {"texture.Bravo"});
@@ -478,7 +507,7 @@ private slots:
         OpenProduct();
         Remove(1);
 
-        QCOMPARE(dialogs_.Texts(), QStringList{"error: File access denied."});
+        QCOMPARE(dialogs_.Texts(), QStringList{"error: \"C:\\FS9\\Aircraft\\ZVR_Demo\\aircraft.cfg\": File access denied."});
         QCOMPARE(test::ReadFile(Config()), Demo);
         QVERIFY(fs::exists(Product() / "texture.Bravo" / "a.bmp"));
         QCOMPARE(Items(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));
