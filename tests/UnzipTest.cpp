@@ -1,6 +1,7 @@
 // Unpacking livery archives: real zip files into real folders.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +225,51 @@ TEST_F(Unpack, NamesAsTheProgramListsThem)
         names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Caf\xE9 1", "Na\xEFve"}));
     EXPECT_TRUE(FileExists(temp.string() + "\\Caf\xE9 1\\a.txt"));
+}
+
+
+// An archive of more entries than libzip is given at once is read a part at a time: every entry
+// is unpacked as from a small archive, names matched across the parts; and a central directory
+// damaged in a later part makes the archive unreadable before anything is written, as a small
+// archive's does.
+TEST_F(Unpack, AnArchiveOfManyEntriesUnpacksAsOneOfFew)
+{
+    constexpr int Count = 5000; // two parts and a bit
+    auto name = [](int i) {
+        char text[40];
+        std::snprintf(text, sizeof text, "P1/texture.red/t%04d.bmp", i);
+        return std::string(text);
+    };
+    ZipMaker zip;
+    zip.Folder("P1/texture.red");
+    for (int i = 0; i < Count; ++i)
+        zip.File(name(i), name(i), {.readOnly = i == 4500});
+    zip.File("P1/TEXTURE.RED/T0001.BMP", "again").File("../outside.bmp", "out");
+    zip.Write(archive);
+    UnzipResult r = Extract();
+    EXPECT_TRUE(r.readable);
+    EXPECT_EQ(r.extracted, Count);
+    EXPECT_EQ(r.skipped, 2);
+    EXPECT_EQ(r.error, 0);
+    std::vector<std::string> expected = {"temp", "temp/P1", "temp/P1/texture.red"};
+    for (int i = 0; i < Count; ++i)
+        expected.push_back("temp/" + name(i));
+    EXPECT_EQ(Tree(), expected);
+    for (int i : {0, 1, 2047, 2048, 2049, 4500, Count - 1})
+        EXPECT_EQ(dir.Read("temp/" + name(i)), name(i));
+    EXPECT_TRUE(IsReadOnly(temp.string() + "\\" + name(4500)));
+    EXPECT_FALSE(IsReadOnly(temp.string() + "\\" + name(4499)));
+
+    // A central directory entry's signature spoilt in the last part.
+    fs::remove_all(temp / "P1");
+    std::string bytes = dir.Read("temp/pack.zip");
+    const std::size_t last = bytes.rfind(std::string("PK\1\2", 4));
+    ASSERT_NE(last, std::string::npos);
+    bytes[last + 3] = '\x7F';
+    dir.Write("temp/pack.zip", bytes);
+    UnzipResult spoilt = Extract();
+    EXPECT_FALSE(spoilt.readable);
+    EXPECT_FALSE(fs::exists(temp / "P1"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "catalogue/ZipParts.h"
 #include "platform/Cp1252.h"
 #include "platform/FileError.h"
 #include "platform/FileInfo.h"
@@ -140,6 +141,9 @@ public:
         if (const std::optional<std::uint64_t> available = FreeSpaceAt(nativeBase_))
             budget_ = *available - *available / 20;
     }
+
+    // The archive (or part of it) whose entries come next.
+    void Use(zip_t *za) { za_ = za; }
 
     // False when the extraction is to end here: the entry could not be written.
     bool Entry(zip_uint64_t index, UnzipResult &result)
@@ -292,7 +296,34 @@ UnzipResult ExtractArchiveFile(const std::filesystem::path &nativeArchive, std::
         FolderIndex folders; // one listing per folder for the whole archive
         int error = 0;
         // libzip takes the name as bytes: on Windows in UTF-8.
-        std::unique_ptr<zip_t, ZipCloser> za(zip_open(NativeBytes(nativeArchive).c_str(), ZIP_RDONLY, &error));
+        const std::string native = NativeBytes(nativeArchive);
+        // An archive of many entries a part at a time, so that libzip holds one part's records
+        // at once. Every part opens before anything is written, as the whole archive opens or
+        // not; where one does not, the archive is opened whole and fares as libzip has it.
+        const ZipParts parts(native);
+        bool inParts = parts.Count() > 0;
+        for (std::size_t i = 0; inParts && i < parts.Count(); ++i)
+            inParts = std::unique_ptr<zip_t, ZipCloser>(parts.Open(i)) != nullptr;
+        if (inParts) {
+            result.readable = true;
+            Extractor extractor(nullptr, extractDir);
+            for (std::size_t part = 0; part < parts.Count(); ++part) {
+                std::unique_ptr<zip_t, ZipCloser> za(parts.Open(part));
+                if (!za) {
+                    result.error = 30; // ERROR_READ_FAULT: the archive changed under the unpack
+                    break;
+                }
+                extractor.Use(za.get());
+                bool goOn = true;
+                const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+                for (zip_int64_t i = 0; i < count && goOn; ++i)
+                    goOn = extractor.Entry(static_cast<zip_uint64_t>(i), result);
+                if (!goOn)
+                    break;
+            }
+            return result;
+        }
+        std::unique_ptr<zip_t, ZipCloser> za(zip_open(native.c_str(), ZIP_RDONLY, &error));
         if (!za)
             return result;
         result.readable = true;
