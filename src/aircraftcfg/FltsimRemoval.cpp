@@ -282,11 +282,16 @@ std::optional<std::string> SectionUsingTextureFolder(std::string_view configText
             const std::size_t close = text.find(']');
             header = close == npos ? text : text.substr(0, close + 1);
         } else if (inLivery) {
-            const profile::KeyValue texture = profile::LineKeyValue(text, kTexture);
-            if (texture.found) {
-                if (NamesEqualNoCase(TextureFolderName(texture.value, value), wantedName))
-                    return std::string(header);
-                inLivery = false; // a section's first texture line is the one the simulator reads
+            // Only a line whose key begins with a "t" can be the texture line; the others are
+            // passed over without looking for their "=".
+            const std::size_t first = text.find_first_not_of(" \t");
+            if (first != npos && (text[first] | 0x20) == 't') {
+                const profile::KeyValue texture = profile::LineKeyValue(text, kTexture);
+                if (texture.found) {
+                    if (NamesEqualNoCase(TextureFolderName(texture.value, value), wantedName))
+                        return std::string(header);
+                    inLivery = false; // a section's first texture line is the one the simulator reads
+                }
             }
         }
         line = next;
