@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
@@ -38,6 +39,7 @@
 #include "app/Controls.h"
 #include "app/Dialogs.h"
 #include "install/ChangeJournal.h"
+#include "packages/ArrivingZips.h"
 #include "platform/Cp1252.h"
 #include "platform/ErrorText.h"
 #include "platform/FileInfo.h"
@@ -230,7 +232,7 @@ QByteArray ReadPictureFile(const std::string &path)
 TForm1::TForm1(const FormOptions &options, QWidget *parent)
     : QWidget(parent), vendorUrl_(options.vendorUrl),
       catalogueBase_(options.catalogueBase.empty() ? options.vendorUrl + "/skinwell/" : options.catalogueBase),
-      dialogs_(options.dialogs)
+      dialogs_(options.dialogs), zipSettleMs_(options.zipSettleMs), zipGiveUpMs_(options.zipGiveUpMs)
 {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<MessageBoxDialogs>();
@@ -253,8 +255,15 @@ TForm1::TForm1(const FormOptions &options, QWidget *parent)
             BuildControls();
             AcceptDroppedFiles();
             ConnectHandlers();
-        }))
+        })) {
         FormCreate();
+        // Zips dropped from downloads before the watch begins are known to it.
+        arrivingZips_ = std::make_unique<ArrivingZips>(std::chrono::milliseconds(zipSettleMs_),
+                                                       std::chrono::milliseconds(zipGiveUpMs_));
+        // A moment after the window is up: nothing of it stands between the start and the first
+        // paint, and the start has just listed the folder.
+        QTimer::singleShot(zipSettleMs_, this, [this] { WatchDownloads(); });
+    }
 }
 
 TForm1::~TForm1() = default;
@@ -645,14 +654,20 @@ bool TForm1::SimulatorChosen()
 // Once the user has closed the window, no box keeps the program from ending.
 void TForm1::ShowMessage(const std::string &text)
 {
-    if (!closing_)
-        dialogs_->ShowMessage(this, Title(), ProgramToQt(text));
+    if (closing_)
+        return;
+    ++boxDepth_;
+    dialogs_->ShowMessage(this, Title(), ProgramToQt(text));
+    --boxDepth_;
 }
 
 void TForm1::ShowError(const std::string &text)
 {
-    if (!closing_)
-        dialogs_->ShowError(this, Title(), ProgramToQt(ErrorBoxText(text)));
+    if (closing_)
+        return;
+    ++boxDepth_;
+    dialogs_->ShowError(this, Title(), ProgramToQt(ErrorBoxText(text)));
+    --boxDepth_;
 }
 
 QString TForm1::Title() const { return ProgramToQt(ProgramTitle(ExeFileName())); }

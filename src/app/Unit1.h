@@ -30,9 +30,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QCloseEvent;
 class QProgressBar;
+class QTimer;
 
 namespace skinwell {
 
+class ArrivingZips;
 class Dialogs;
 class TBitBtn;
 class TImage;
@@ -72,6 +74,10 @@ struct FormOptions {
     // (DefaultRegistryPrefixes). On Windows the system's registry is read whatever this holds.
     std::vector<std::filesystem::path> winePrefixes;
     Dialogs *dialogs = nullptr;                   // not owned; null: the real message boxes
+    // A zip put into downloads is brought in once it has stayed the same this long and opens as
+    // a zip; one that does not open, once it has stayed the same for the longer time.
+    int zipSettleMs = 1000;
+    int zipGiveUpMs = 10000;
 };
 
 class TForm1 : public QWidget {
@@ -206,12 +212,27 @@ private:
     std::unique_ptr<Dialogs> ownDialogs_;
     bool bringingIn_ = false;
     std::vector<std::vector<std::filesystem::path>> pendingBringIns_;
+    // Brings the files in; zips of downloads itself are removed once their packages are there.
+    void BringIn(const std::vector<std::filesystem::path> &files, bool zipsOfDownloads);
     // The first of the files handed over meanwhile, brought in once the event loop turns.
     void BringInNextPending();
     // The window closes: what was handed over and not yet brought in is brought in now.
     void BringInPendingBeforeTheEnd();
     bool bringInScheduled_ = false;
     bool closed_ = false;
+
+    // Unit1Watch.cpp: the downloads folder, watched while the window is open. Package folders
+    // that come and go are listed in cb1; zips put there are brought in.
+    void WatchDownloads();
+    void LookAtDownloads();
+    // cb1 listed anew when downloads holds other packages than it lists; the chosen one stays
+    // chosen while it is there.
+    void RelistPackages();
+    QObject *downloadsWatcher_ = nullptr; // a QFileSystemWatcher
+    QTimer *downloadsLook_ = nullptr;
+    std::unique_ptr<ArrivingZips> arrivingZips_;
+    int zipSettleMs_ = 1000, zipGiveUpMs_ = 10000;
+    int boxDepth_ = 0; // message boxes open now
 
     void RunBusy(const std::function<void()> &work);
     bool busy_ = false;

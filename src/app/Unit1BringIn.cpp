@@ -15,6 +15,7 @@
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "app/WindowActivation.h"
+#include "packages/ArrivingZips.h"
 #include "packages/BringIn.h"
 #include "packages/LocalPackages.h"
 #include "platform/ErrorText.h"
@@ -94,7 +95,9 @@ bool TForm1::SecondStart(const QByteArray &startupId, const std::vector<std::fil
     return true;
 }
 
-void TForm1::BringInFiles(const std::vector<std::filesystem::path> &files)
+void TForm1::BringInFiles(const std::vector<std::filesystem::path> &files) { BringIn(files, false); }
+
+void TForm1::BringIn(const std::vector<std::filesystem::path> &files, bool zipsOfDownloads)
 {
     if (!cb1)
         return; // the window could not be built: it runs no handler
@@ -112,7 +115,17 @@ void TForm1::BringInFiles(const std::vector<std::filesystem::path> &files)
     const bool done = RunHandler([&] {
         // The unpacking and copying run as every handler's long work does: the window stays a
         // window meanwhile.
-        brought = Busy([&] { return BringIntoDownloads(files); });
+        brought = Busy([&] {
+            std::vector<BroughtInPackage> packages = BringIntoDownloads(files);
+            // A zip put into downloads has its packages there now: it goes, also when the window
+            // is closed meanwhile.
+            if (zipsOfDownloads)
+                for (const std::filesystem::path &file : files) {
+                    std::error_code ec;
+                    std::filesystem::remove(file, ec);
+                }
+            return packages;
+        });
         // Nothing is installed: the install panel shows the packages, the first one brought in
         // chosen, so that INSTALL does the rest.
         p4->show();
@@ -127,6 +140,15 @@ void TForm1::BringInFiles(const std::vector<std::filesystem::path> &files)
     if (done && cb1->currentIndex() >= 0) {
         const std::string name = cb1->itemData(cb1->currentIndex()).toByteArray().toStdString();
         RunHandler([&] { ShowPackage(name); });
+    }
+    if (done && !zipsOfDownloads && arrivingZips_) {
+        // A zip dropped from downloads itself stays there, as any dropped file stays where it
+        // is; it is not brought in once more as a zip put there.
+        std::error_code ec;
+        const std::filesystem::path downloads = std::filesystem::absolute("downloads", ec);
+        for (const std::filesystem::path &file : files)
+            if (std::filesystem::equivalent(file.parent_path(), downloads, ec))
+                arrivingZips_->Taken(file);
     }
     if (done && !brought.empty())
         ShowMessage(BroughtInText(brought));
