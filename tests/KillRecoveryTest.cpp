@@ -6,12 +6,9 @@
 // journal, some kill leaves a half state, which is what the journal is for.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <map>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "install/ArchiveInstall.h"
 #include "install/ChangeJournal.h"
@@ -21,6 +18,7 @@
 #include "platform/FileOps.h"
 #include "platform/WinPath.h"
 #include "platform/WriterLock.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
 
@@ -47,19 +45,24 @@ std::string Section(int number, const std::string &livery)
 
 const std::string Fs9Root = "C:\\FS9\\Aircraft\\";
 const std::string FsxRoot = "C:\\FSX\\SimObjects\\Airplanes\\";
+const std::string Fs9 = "C:\\FS9";
+const std::string Fsx = "C:\\FSX";
 
 // A prefix with FS9 and FSX: ZVR_Jet in both (in FS9 with the liveries House and Blue, Blue's
 // folder holding four files; in FSX with texbase bitmaps), ZVR_Prop in FSX; three packages in
 // downloads and their archive in temp.
 class World {
 public:
-    TempDir dir{TempDir::Place::InMemory};
+    TempDir dir;
     WinePrefix prefix{dir / "prefix"};
     fs::path work = dir.MakeDir("work");
     WorkingDirGuard cwd{work};
 
+    // A child process's view of the world its test made.
+    explicit World(const fs::path &existing) : dir(existing) {}
+
     // With sharedBlue, a third livery of the FS9 ZVR_Jet, "Blue Floats", names Blue's folder too.
-    explicit World(bool sharedBlue = false)
+    explicit World(bool sharedBlue = false) : dir(TempDir::Place::InMemory)
     {
         const std::string fs9 = "prefix/drive_c/FS9/Aircraft/ZVR_Jet/";
         dir.Write(fs9 + "aircraft.cfg",
@@ -111,8 +114,8 @@ public:
     // What the next start does: every ZVR_ aircraft of both simulators repaired.
     std::vector<std::string> Recover() const
     {
-        std::vector<std::string> reports = RecoverAircraftRoot(Fs9Root);
-        std::vector<std::string> more = RecoverAircraftRoot(FsxRoot);
+        std::vector<std::string> reports = RecoverAircraftRoot(prefix.OnDriveC(Fs9Root));
+        std::vector<std::string> more = RecoverAircraftRoot(prefix.OnDriveC(FsxRoot));
         reports.insert(reports.end(), more.begin(), more.end());
         return reports;
     }
@@ -137,7 +140,7 @@ struct KillCase {
 
 void PrintTo(const KillCase &c, std::ostream *os) { *os << c.name; }
 
-void InstallRed(Simulator simulator, const char *installPath)
+void InstallRed(Simulator simulator, const std::string &installPath)
 {
     PackageState state;
     if (!InstallPackage("downloads\\Red", simulator, installPath, state))
@@ -145,49 +148,55 @@ void InstallRed(Simulator simulator, const char *installPath)
 }
 
 const KillCase Cases[] = {
-    {"Fs9Install", [](World &) { InstallRed(Simulator::FS9, "C:\\FS9"); }},
-    {"FsxInstallWithTexbase", [](World &) { InstallRed(Simulator::FSX, "C:\\FSX"); }},
+    {"Fs9Install", [](World &w) { InstallRed(Simulator::FS9, w.prefix.OnDriveC(Fs9)); }},
+    {"FsxInstallWithTexbase", [](World &w) { InstallRed(Simulator::FSX, w.prefix.OnDriveC(Fsx)); }},
     {"ThreePackageArchive",
-     [](World &) {
+     [](World &w) {
          PackageState state;
-         InstallDownloadedArchive(CurrentDirectory(), "pack.zip", Simulator::FSX, "C:\\FSX", state);
+         InstallDownloadedArchive(CurrentDirectory(), "pack.zip", Simulator::FSX, w.prefix.OnDriveC(Fsx), state);
      },
      false, true},
     {"Removal",
-     [](World &) {
-         if (!RemoveLivery("C:\\FS9\\Aircraft\\ZVR_Jet", 1, "Blue"))
+     [](World &w) {
+         if (!RemoveLivery(w.prefix.OnDriveC(Fs9Root + "ZVR_Jet"), 1, "Blue"))
              throw std::runtime_error("not removed");
      },
      true},
     // Another livery names the removed one's folder: the folder stays, whatever the kill.
     {"RemovalOfALiveryWhoseFolderIsShared",
-     [](World &) {
-         if (!RemoveLivery("C:\\FS9\\Aircraft\\ZVR_Jet", 1, "Blue"))
+     [](World &w) {
+         if (!RemoveLivery(w.prefix.OnDriveC(Fs9Root + "ZVR_Jet"), 1, "Blue"))
              throw std::runtime_error("not removed");
      },
      true, false, true},
 };
 
+// In a child process: the case named by the first argument in the world of the third, ended at
+// the call counted by the second. The exit code: KilledExit when it was ended there, 0 when the
+// work ran to its end first, 1 when it failed.
+SKINWELL_CHILD_WORK(KilledCase)
+{
+    World world{fs::path(arguments.at(2))};
+    FileFault fault{.failCall = std::stol(arguments.at(1)), .exitCode = KilledExit};
+    SetFileFault(&fault);
+    for (const KillCase &c : Cases) {
+        if (c.name != arguments.at(0))
+            continue;
+        try {
+            c.work(world);
+        } catch (...) {
+            return 1;
+        }
+        return 0;
+    }
+    return 2;
+}
+
 // The work in a child process that ends itself at the given call; the child's exit status:
 // KilledExit when it was ended there, 0 when the work ran to its end first, 1 when it failed.
-int RunKilledAt(World &world, const std::function<void(World &)> &work, long call)
+int RunKilledAt(World &world, const KillCase &c, long call)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        FileFault fault{.failCall = call, .exitCode = KilledExit};
-        SetFileFault(&fault);
-        int status = 0;
-        try {
-            work(world);
-        } catch (...) {
-            status = 1;
-        }
-        _exit(status);
-    }
-    int status = -1;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return RunChild("KilledCase", {c.name, std::to_string(call), world.dir.Path().string()}).exitCode;
 }
 
 struct Run {
@@ -212,7 +221,7 @@ Run KillAtEveryCall(const KillCase &c, bool expectWhole)
     for (long call = 0;; ++call) {
         SCOPED_TRACE("killed at call " + std::to_string(call));
         World world(c.sharedBlue);
-        const int status = RunKilledAt(world, c.work, call);
+        const int status = RunKilledAt(world, c, call);
         EXPECT_TRUE(status == KilledExit || status == 0) << "the child failed (" << status << ")";
         const Tree killed = world.Simulators();
         const std::vector<std::string> reports = world.Recover();
@@ -279,7 +288,7 @@ TEST(KillRecoveryReport, NamesWhatWasUndoneOrFinished)
         std::vector<std::string> seen;
         for (long call = 0; seen.empty(); ++call) {
             World world;
-            const int status = RunKilledAt(world, e.c.work, call);
+            const int status = RunKilledAt(world, e.c, call);
             seen = world.Recover();
             ASSERT_NE(status, 0) << "no kill gave a report";
         }
@@ -295,14 +304,14 @@ TEST(KillRecoveryAtLock, TheNextLockOfTheAircraftRepairsFirst)
 {
     struct Case {
         const KillCase &killed;
-        std::function<void()> next;
+        std::function<void(World &)> next;
         const char *report;
         bool afterKilledWork; // the expected state: next after the killed work, or next alone
     };
     const Case cases[] = {
-        {Cases[0], [] { InstallRed(Simulator::FS9, "C:\\FS9"); },
+        {Cases[0], [](World &w) { InstallRed(Simulator::FS9, w.prefix.OnDriveC(Fs9)); },
          "An installation of \"Red\" into ZVR_Jet was interrupted and has been undone.", false},
-        {Cases[3], [] { ASSERT_TRUE(RemoveLivery("C:\\FS9\\Aircraft\\ZVR_Jet", 0, "House")); },
+        {Cases[3], [](World &w) { ASSERT_TRUE(RemoveLivery(w.prefix.OnDriveC(Fs9Root + "ZVR_Jet"), 0, "House")); },
          "A removal of \"Blue\" from ZVR_Jet was interrupted and has been finished.", true},
     };
     for (const Case &c : cases) {
@@ -312,7 +321,7 @@ TEST(KillRecoveryAtLock, TheNextLockOfTheAircraftRepairsFirst)
             World world;
             if (c.afterKilledWork)
                 c.killed.work(world);
-            c.next();
+            c.next(world);
             expected = world.Simulators();
         }
         long calls = 0;
@@ -330,14 +339,14 @@ TEST(KillRecoveryAtLock, TheNextLockOfTheAircraftRepairsFirst)
         for (long call = calls - 1; call >= 0 && !tried; --call) {
             World world;
             const Tree before = world.Simulators();
-            if (RunKilledAt(world, c.killed.work, call) != KilledExit)
+            if (RunKilledAt(world, c.killed, call) != KilledExit)
                 continue;
             const fs::path product = world.prefix.DriveC() / "FS9" / "Aircraft" / "ZVR_Jet";
             if (!fs::exists(product / ".aircraft.cfg.journal") ||
                 ReadFile(product / "aircraft.cfg") == before.at("FS9/Aircraft/ZVR_Jet/aircraft.cfg"))
                 continue;
             tried = true;
-            c.next();
+            c.next(world);
             EXPECT_EQ(world.Simulators(), expected);
             EXPECT_EQ(TakeRecoveryReports(), std::vector<std::string>{c.report});
         }
@@ -351,7 +360,7 @@ TEST(KillRecoveryAtLock, TheNextLockOfTheAircraftRepairsFirst)
 TEST(KillRecoveryAtStart, AnAircraftLockedByAWriterAtWorkIsPassedBy)
 {
     World world;
-    const std::string config = Fs9Root + "ZVR_Jet\\aircraft.cfg";
+    const std::string config = world.prefix.OnDriveC(Fs9Root + "ZVR_Jet\\aircraft.cfg");
     WriterLock writer(config);
     ASSERT_TRUE(writer.Held());
     ChangeJournal journal(SaveTarget(config), ChangeKind::Install, ReadFileBytes(config), NewRunId(), fs::path(), "Red");

@@ -96,8 +96,12 @@ TempDir::TempDir(Place place)
 #endif
 }
 
+TempDir::TempDir(const fs::path &existing) : path_(existing), owned_(false) {}
+
 TempDir::~TempDir()
 {
+    if (!owned_)
+        return;
     std::error_code ec;
     MakeWritable(path_);
     fs::remove_all(path_, ec);

@@ -18,6 +18,9 @@ public:
     // that its syncs cost nothing.
     enum class Place { SystemTemp, InMemory };
     explicit TempDir(Place place = Place::SystemTemp);
+    // A folder that exists, taken as it is and left as it is at the end: a child process's view
+    // of its test's folder.
+    explicit TempDir(const std::filesystem::path &existing);
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
@@ -31,6 +34,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    bool owned_ = true;
 };
 
 // Changes the working folder and changes it back.
