@@ -103,7 +103,8 @@ std::optional<std::string> ChildProcess::ReadLine()
     for (;;) {
         const std::size_t end = buffered_.find('\n');
         if (end != std::string::npos) {
-            std::string line = buffered_.substr(0, end);
+            // The line end of a text stream: LF, or CR LF on Windows.
+            std::string line = buffered_.substr(0, end > 0 && buffered_[end - 1] == '\r' ? end - 1 : end);
             buffered_.erase(0, end + 1);
             return line;
         }
