@@ -42,7 +42,7 @@ protected:
     std::string Run(const std::string &archiveName)
     {
         try {
-            InstallDownloadedArchive(work.string(), archiveName, Simulator::FS9, "C:\\FS9", state);
+            InstallDownloadedArchive(work.string(), archiveName, Simulator::FS9, prefix.OnDriveC("C:\\FS9"), state);
         } catch (const std::exception &e) {
             return e.what();
         }
@@ -76,7 +76,8 @@ TEST_F(ArchiveInstallTest, APackageThatFailsInstallsNone)
         .File("P2/installerinfo.txt", Descriptor("Blue", "Missing"))
         .File("P2/texture.Blue/a.bmp", "blue")
         .Write(temp / "pack.zip");
-    EXPECT_EQ(Run("pack.zip"), "ZVR_Missing is not installed in FS9: \"C:\\FS9\\Aircraft\\ZVR_Missing\" does not exist.");
+    EXPECT_EQ(Run("pack.zip"), "ZVR_Missing is not installed in FS9: \"" + prefix.OnDriveC("C:\\FS9\\Aircraft\\ZVR_Missing") +
+                                   "\" does not exist.");
     EXPECT_EQ(TreeOf(product), (std::map<std::string, std::string>{{"aircraft.cfg", Config}}));
     EXPECT_TRUE(fs::exists(temp / "P1" / "installerinfo.txt"));
 }

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "catalogue/Unzip.h"
+#ifndef _WIN32
 #include "support/FileSizeLimit.h"
+#endif
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
 
@@ -139,6 +141,8 @@ TEST(FaultArchive, EntryInflatingPastItsStatedSizeStopsThere)
                 unpacked.files.at("P1/texture.C/a.bmp") == PackageFiles().at("P1/texture.C/a.bmp"));
 }
 
+#ifndef _WIN32
+// (A full disk is made by a file size limit, which Windows has not.)
 // A full disk is no damage of the archive: the unpacking stops at the entry that does not fit and
 // says why, so that nothing of a package with textures missing is taken for the whole.
 TEST(FaultArchive, UnpackingOntoAFullDiskStopsWithTheReasonAndRemovesTheCutOffFile)
@@ -161,6 +165,7 @@ TEST(FaultArchive, UnpackingOntoAFullDiskStopsWithTheReasonAndRemovesTheCutOffFi
     EXPECT_FALSE(fs::exists(temp / "P1/texture.C/big.bmp")) << "a cut-off file was left";
     EXPECT_EQ(ReadFile(temp / "P1/installerinfo.txt"), PackageFiles().at("P1/installerinfo.txt"));
 }
+#endif
 
 } // namespace
 } // namespace skinwell::test

@@ -51,12 +51,16 @@ struct Outcome {
     Tree simulator;      // the prefix's drive C afterwards
 };
 
+// Where the world's FSX is, as the program is given it: C:\FSX of the world's prefix.
+std::string FsxPath;
+
 // The work in a fresh world, with the plan's call failing.
 Outcome RunWithFault(FileFault &fault, const std::function<void()> &work)
 {
     TempDir dir(TempDir::Place::InMemory);
     BuildWorld(dir);
     WinePrefix prefix(dir / "prefix");
+    FsxPath = prefix.OnDriveC("C:\\FSX");
     WorkingDirGuard cwd(dir / "work");
     Outcome outcome;
     SetFileFault(&fault);
@@ -120,7 +124,7 @@ TEST_P(EveryCallFailed, LeavesTheOldStateWithAFailureOrTheWholeNewOne)
 void InstallOne(const char *package)
 {
     PackageState state;
-    InstallPackage(std::string("downloads\\") + package, Simulator::FSX, "C:\\FSX", state);
+    InstallPackage(std::string("downloads\\") + package, Simulator::FSX, FsxPath, state);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       PackageState state;
                                       InstallAllOrNothing([&](InstallRun &run) {
                                           for (const char *package : {"downloads\\Red", "downloads\\Blue", "downloads\\Green"})
-                                              InstallPackage(package, Simulator::FSX, "C:\\FSX", state, run);
+                                              InstallPackage(package, Simulator::FSX, FsxPath, state, run);
                                       });
                                   }}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -49,12 +49,12 @@ struct World {
         const std::string expectedLiveryFolder = "texture." + texture;
         WorkingDirGuard work(dir / "work");
         PackageState state;
-        ASSERT_TRUE(InstallPackage(packageFolder, Simulator::FS9, "C:\\FS9", state));
+        ASSERT_TRUE(InstallPackage(packageFolder, Simulator::FS9, prefix.OnDriveC("C:\\FS9"), state));
         EXPECT_EQ(state.LiveryFolder, expectedLiveryFolder);
         const fs::path installed = product / Cp1252ToUtf8(expectedLiveryFolder);
         EXPECT_TRUE(fs::is_regular_file(installed / "a.bmp")) << installed;
 
-        const std::string productFolder = "C:\\FS9\\Aircraft\\ZVR_Jet";
+        const std::string productFolder = prefix.OnDriveC("C:\\FS9\\Aircraft\\ZVR_Jet");
         const std::string cfg = LoadTextFile(productFolder + "\\aircraft.cfg");
         EXPECT_NE(cfg.find("texture=" + texture + "\r\n"), std::string::npos) << "the descriptor's bytes were converted";
         const std::vector<std::string> liveries = ListUiVariations(cfg);

@@ -9,7 +9,9 @@
 #include "catalogue/Http.h"
 #include "platform/FileError.h"
 #include "platform/FileOps.h"
+#ifndef _WIN32
 #include "support/FileSizeLimit.h"
+#endif
 #include "support/HttpServer.h"
 #include "support/TempDir.h"
 
@@ -91,6 +93,8 @@ TEST(FaultNetwork, DownloadFromABrokenServerFailsAndKeepsOnlyWhatArrived)
     }
 }
 
+#ifndef _WIN32
+// (A full disk is made by a file size limit, which Windows has not.)
 TEST(FaultNetwork, DownloadOntoAFullDiskFailsWithAFileError)
 {
     HttpServer server;
@@ -117,6 +121,7 @@ TEST(FaultNetwork, DownloadOntoAFullDiskFailsWithAFileError)
     EXPECT_TRUE(outcome.report.starts_with("FileError ") || outcome.report.starts_with("HttpError: ")) << outcome.report;
     EXPECT_LE(fs::file_size(path), 64u * 1024);
 }
+#endif
 
 // A list whose markers stand out of order (a damaged file, or a page that is no list at all): each
 // record must take its own "&&" with it, so what is listed stays in proportion to the text.

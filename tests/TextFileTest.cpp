@@ -313,6 +313,8 @@ TEST(TextFileEdit, RestoreGivesBackTheExactBytesRead)
     const std::string bytes = "[fltsim.0]\ntitle=A\rB\r\n\r\n[General]\r\nlast\x1atail";
     const fs::path file = dir.Write("aircraft.cfg", bytes);
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // What the system keeps of them (on Windows: only whether the file is read-only).
+    const fs::perms perms = fs::status(file).permissions();
 
     TextFileEdit edit(file.string());
     EXPECT_EQ(edit.Text(), DecodeTextBytes(bytes));
@@ -321,7 +323,7 @@ TEST(TextFileEdit, RestoreGivesBackTheExactBytesRead)
     edit.Restore();
 
     EXPECT_EQ(dir.Read("aircraft.cfg"), bytes);
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(file).permissions(), perms);
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"aircraft.cfg"});
 }
 
