@@ -9,7 +9,8 @@
 // at while a handler or a message box is open: the look follows when they have ended.
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -59,8 +60,7 @@ void TForm1::LookAtDownloads()
     auto *watcher = static_cast<QFileSystemWatcher *>(downloadsWatcher_);
     std::error_code ec;
     const bool there = fs::is_directory(DownloadsName, ec);
-    const QString watched =
-        QFile::decodeName(QByteArray(fs::absolute(there ? DownloadsName : fs::path("."), ec).lexically_normal().c_str()));
+    const QString watched = there ? QFileInfo(QStringLiteral("downloads")).absoluteFilePath() : QDir::currentPath();
     const QStringList now = watcher->directories();
     if (now != QStringList{watched}) {
         if (!now.isEmpty())
