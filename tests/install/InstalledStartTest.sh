@@ -288,9 +288,10 @@ printf 'not a real texture' >"$package/texture.House/skylark_t.bmp"
 # Another valid JPEG, so that the package (which brings no picture) shows it without an error.
 cp "$art/title.jpg" "$work/thumbnail.jpg"
 echo "kept" >"$work/images/kept.jpg"
-echo "kept" >"$work/temp/kept.txt"
+# What a download cut short by a kill leaves in temp: the start empties it, and changes nothing else.
+echo "partial" >"$work/temp/pack.zip"
 snapshot() { (cd "$work" && find . -printf '%y %m %s %p\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
-before=$(snapshot)
+before=$(snapshot | grep -v ' \./temp/pack\.zip$')
 start "$home"
 window=$(main_window)
 # Closed with the close box on the caption bar that the window manager draws: the right-most
@@ -303,6 +304,7 @@ read -r _ frame_right frame_top _ <<<"$(xprop -id "$window" _NET_FRAME_EXTENTS |
 xdotool mousemove $((left + 700 + frame_right - 10)) $((top - frame_top / 2)) click 1
 ended
 after=$(snapshot)
+[[ ! -e "$work/temp/pack.zip" ]] || fail "the second start left an interrupted download's archive in temp"
 [[ "$before" == "$after" ]] || fail "the second start changed the working folder:
 $(diff <(echo "$before") <(echo "$after") || true)"
 
