@@ -1,11 +1,15 @@
 #include "platform/DirList.h"
 #include "platform/FileError.h"
 #include "platform/FileFault.h"
+#include "platform/FileOps.h"
+#include "platform/WinPath.h"
 
+#include "support/Links.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,16 @@ std::vector<std::string> Names(const std::vector<DirEntry> &entries)
 }
 
 using Names_ = std::vector<std::string>;
+
+// The names without regard to their order: Windows lists in the file system's order.
+Names_ Sorted(Names_ names)
+{
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+        const int c = CompareNamesNoCase(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
 
 struct PatternCase {
     const char *pattern;
@@ -49,7 +63,7 @@ TEST_P(Wildcards, ListFolderEntriesMatchingThePattern)
     WorkingDirGuard cwd(tmp.Path());
 
     const PatternCase &c = GetParam();
-    EXPECT_EQ(Names(ListDirectory(std::string("aircraft\\") + c.pattern)), c.expected);
+    EXPECT_EQ(Sorted(Names(ListDirectory(std::string("aircraft\\") + c.pattern))), c.expected);
     for (std::string name : {"a", "a.b", ".hidden", "ZVR_Jet", "zvr_jet2", "ZVR_My.Plane", "x.BMP"}) {
         bool listed = std::find(c.expected.begin(), c.expected.end(), name) != c.expected.end();
         EXPECT_EQ(WildcardMatch(c.pattern, name), listed) << c.pattern << " / " << name;
@@ -70,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{"*.b*", {"a.b", "x.BMP"}},
                       PatternCase{"nothing*", {}}));
 
+#ifndef _WIN32
+// Linux: the order NTFS gives, which the program takes "the last entry listed" by; names on the
+// disk in UTF-8; symbolic links; Wine's drives.
 TEST(DirList, AscendingWithoutRegardToCase)
 {
     TempDir tmp;
@@ -113,6 +130,41 @@ TEST(DirList, NativeAndDrivePathsAndMissingFolders)
     EXPECT_TRUE(ListDirectory((tmp / "images/a.jpg/*").string()).empty());
     EXPECT_TRUE(ListDirectory((tmp / "images/").string()).empty()); // no pattern, nothing listed
 }
+#else
+// Windows: a junction is a link, listed as a file and never followed.
+TEST(DirList, JunctionListedAsALinkAndNeverEntered)
+{
+    TempDir tmp;
+    tmp.Write("outside/victim.bmp", "x");
+    tmp.MakeDir("pkg/texture.A");
+    if (!test::MakeFolderLink(tmp / "pkg/link", tmp / "outside"))
+        GTEST_SKIP() << "this system makes no junctions (Wine)";
+    WorkingDirGuard cwd(tmp.Path());
+    std::vector<DirEntry> entries = ListDirectory("PKG\\*");
+    ASSERT_EQ(Sorted(Names(entries)), (Names_{"link", "texture.A"}));
+    for (const DirEntry &e : entries)
+        EXPECT_EQ(std::pair(e.isDirectory, e.isSymlink), e.name == "link" ? std::pair(false, true) : std::pair(true, false));
+}
+
+// A name with no form in the ANSI code page lists with '?' in its place; a folder path longer
+// than MAX_PATH lists; a missing folder lists nothing.
+TEST(DirList, WideNamesLongPathsAndMissingFolders)
+{
+    TempDir tmp;
+    tmp.Write("images/a.jpg", "");
+    std::ofstream(tmp / "images" / fs::path(L"\u65E5.jpg")) << "";
+    EXPECT_EQ(Sorted(Names(ListDirectory(tmp.Path().string() + "\\images\\*.jpg"))), (Names_{"?.jpg", "a.jpg"}));
+    std::string deep = tmp.Path().string();
+    for (int i = 0; i < 30; ++i) {
+        deep += "\\level" + std::to_string(i);
+        ASSERT_TRUE(CreateDirectoryLevel(deep)) << deep;
+    }
+    ASSERT_GT(deep.size(), 260u);
+    EXPECT_TRUE(ListDirectoryOrFail(deep + "\\*").empty());
+    EXPECT_EQ(Names(ListDirectory(deep.substr(0, deep.rfind('\\')) + "\\*")), (Names_{"level29"}));
+    EXPECT_TRUE(ListDirectory(tmp.Path().string() + "\\missing\\*").empty());
+}
+#endif
 
 // A folder whose files the caller needs: what cannot be listed fails with the platform's text; a
 // folder without matching entries lists nothing, as the lenient listing does.

@@ -117,7 +117,13 @@ TEST_P(EveryCallFailed, LeavesTheOldStateWithAFailureOrTheWholeNewOne)
         }
     }
     // The calls that write, copy and rename all go through the seam.
-    for (const char *call : {"open", "read", "write", "fsync", "close", "rename", "mkdir", "copy_file_range", "flock"})
+    // The calls that write, copy and rename all go through the seam (on Windows under the names of
+    // the Linux calls they stand for; a copy there is read and written).
+    std::vector<const char *> calls = {"open", "read", "write", "fsync", "close", "rename", "mkdir", "flock"};
+#ifndef _WIN32
+    calls.push_back("copy_file_range");
+#endif
+    for (const char *call : calls)
         EXPECT_EQ(failedCalls.count(call), 1u) << call << " was never failed";
 }
 
@@ -168,7 +174,7 @@ TEST(EveryUnpackCallFailed, ReportsTheFailureOrUnpacksEverything)
         std::map<std::string, std::string> unpacked;
         for (const fs::directory_entry &entry : fs::recursive_directory_iterator(temp))
             if (!entry.is_directory())
-                unpacked[fs::relative(entry.path(), temp).string()] = ReadFile(entry.path());
+                unpacked[fs::relative(entry.path(), temp).generic_string()] = ReadFile(entry.path());
 
         EXPECT_TRUE(result.readable);
         for (const auto &[name, bytes] : unpacked)

@@ -1,6 +1,8 @@
 #include "platform/FileError.h"
 #include "platform/FileOps.h"
+#include "platform/WinPath.h"
 
+#include "support/Links.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -104,14 +108,19 @@ TEST_F(FileOps, CopyStreamsBytesAndNeverOverwrites)
     EXPECT_FALSE(CopyFileNoOverwrite("src\\small.bmp", "DST\\SMALL.BMP"));
     EXPECT_EQ(ReadFile(tmp / "dst/small.bmp"), "old bytes");
 
+    std::vector<std::string> expected = {"big.bmp", "small.bmp"};
+#ifndef _WIN32
+    // A dangling link's name is taken: the copy neither follows it nor replaces it.
     fs::create_symlink(tmp / "dst/victim", tmp / "dst/link.bmp");
     EXPECT_FALSE(CopyFileNoOverwrite("src\\small.bmp", "dst\\link.bmp"));
     EXPECT_FALSE(fs::exists(tmp / "dst/victim"));
+    expected = {"big.bmp", "link.bmp", "small.bmp"};
+#endif
 
     EXPECT_FALSE(CopyFileNoOverwrite("src", "dst\\folder"));
     EXPECT_FALSE(CopyFileNoOverwrite("src\\none.bmp", "dst\\none.bmp"));
     EXPECT_FALSE(CopyFileNoOverwrite("src\\small.bmp", "nofolder\\small.bmp"));
-    EXPECT_EQ(Entries(tmp / "dst"), (std::vector<std::string>{"big.bmp", "link.bmp", "small.bmp"}));
+    EXPECT_EQ(Entries(tmp / "dst"), expected);
 }
 
 TEST_F(FileOps, DeleteFailsOnReadOnlyFilesAndFoldersAndNeverFollowsLinks)
@@ -120,11 +129,17 @@ TEST_F(FileOps, DeleteFailsOnReadOnlyFilesAndFoldersAndNeverFollowsLinks)
     tmp.Write("t/target.bmp", "target");
     tmp.MakeDir("t/sub");
     MakeReadOnly(tmp / "t/ro.bmp");
-    fs::create_symlink(tmp / "t/target.bmp", tmp / "t/link.bmp");
+    // The link: a symbolic link to a file on Linux, a junction to a folder on Windows.
+    const bool linked =
+#ifndef _WIN32
+        (fs::create_symlink(tmp / "t/target.bmp", tmp / "t/link.bmp"), true);
+#else
+        test::MakeFolderLink(tmp / "t/link.bmp", tmp / "t/sub");
+    tmp.Write("t/sub/inside.bmp", "inside");
+#endif
 
-    errno = 0;
     EXPECT_FALSE(DeleteFileAt("t\\ro.bmp"));
-    EXPECT_EQ(FileErrorText(WinErrorFromErrno(errno)), "File access denied");
+    EXPECT_EQ(FileErrorText(LastFileError()), "File access denied");
     EXPECT_EQ(ReadFile(tmp / "t/ro.bmp"), "keep");
     EXPECT_TRUE(IsReadOnly("t\\ro.bmp"));
 
@@ -133,8 +148,13 @@ TEST_F(FileOps, DeleteFailsOnReadOnlyFilesAndFoldersAndNeverFollowsLinks)
     EXPECT_TRUE(DeleteFileAt("t\\RO.BMP"));
 
     MakeReadOnly(tmp / "t/target.bmp");
-    EXPECT_TRUE(DeleteFileAt("t\\link.bmp"));
-    EXPECT_EQ(ReadFile(tmp / "t/target.bmp"), "target");
+    if (linked) {
+        EXPECT_TRUE(DeleteFileAt("t\\link.bmp"));
+        EXPECT_EQ(ReadFile(tmp / "t/target.bmp"), "target");
+#ifdef _WIN32
+        EXPECT_EQ(ReadFile(tmp / "t/sub/inside.bmp"), "inside");
+#endif
+    }
 
     EXPECT_FALSE(DeleteFileAt("t\\sub"));
     EXPECT_FALSE(DeleteFileAt("t\\none"));
@@ -248,16 +268,8 @@ void Sparse(const fs::path &file, std::int64_t size)
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileReads,
     ::testing::Values(
-        HostileRead{"sparse-100-GB", [](const fs::path &f) { Sparse(f, std::int64_t{100} << 30); },
-                    AircraftCfgFileLimit, nullptr, "larger than 64 MB"},
         HostileRead{"one-byte-over", [](const fs::path &f) { Sparse(f, (std::int64_t{4} << 20) + 1); },
                     DescriptorFileLimit, nullptr, "larger than 4 MB"},
-        HostileRead{"link-to-regular-file",
-                    [](const fs::path &f) {
-                        std::ofstream(f.parent_path() / "real.txt", std::ios::binary) << "[fltsim.xx]\r\n";
-                        fs::create_symlink("real.txt", f);
-                    },
-                    1 << 20, "[fltsim.xx]\r\n", nullptr},
         HostileRead{"exactly-the-limit",
                     [](const fs::path &f) { std::ofstream(f, std::ios::binary) << "12345678"; }, 8, "12345678",
                     nullptr}));
@@ -267,6 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Devices, HostileReads,
     ::testing::Values(
+        HostileRead{"sparse-100-GB", [](const fs::path &f) { Sparse(f, std::int64_t{100} << 30); },
+                    AircraftCfgFileLimit, nullptr, "larger than 64 MB"},
+        HostileRead{"link-to-regular-file",
+                    [](const fs::path &f) {
+                        std::ofstream(f.parent_path() / "real.txt", std::ios::binary) << "[fltsim.xx]\r\n";
+                        fs::create_symlink("real.txt", f);
+                    },
+                    1 << 20, "[fltsim.xx]\r\n", nullptr},
         HostileRead{"fifo", [](const fs::path &f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, 1 << 20, nullptr,
                     "not a regular file"},
         HostileRead{"link-to-dev-zero", [](const fs::path &f) { fs::create_symlink("/dev/zero", f); }, 1 << 20,
@@ -278,6 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1 << 20, nullptr, "larger than 1 MB"}));
 #endif
 
+#ifndef _WIN32
 TEST_F(FileOps, WriteFileReplacingKeepsPermissionsAndLeavesNothingBeside)
 {
     fs::path cfg = tmp.Write("ZVR_Jet/aircraft.cfg", "old");
@@ -300,6 +321,7 @@ TEST_F(FileOps, WriteFileReplacingWritesThroughALink)
     EXPECT_TRUE(fs::is_symlink(tmp / "sim/aircraft.cfg"));
     EXPECT_EQ(ReadFile(real), "new");
 }
+#endif
 
 #ifndef _WIN32
 // A file size limit makes writes fail (EFBIG) as a full disk would. Windows has no such limit.
@@ -347,5 +369,108 @@ TEST_F(FileOps, OutputFileCreatesOrEmpties)
     EXPECT_EQ(FileSize("temp\\fresh.zip"), 0);
     EXPECT_EQ(ReadFileBytes("temp\\archive.zip"), "PK\x03\x04");
 }
+
+#ifdef _WIN32
+// Windows: what its own file system adds to the rules above.
+
+// The attributes of a file as Windows has them.
+DWORD Attributes(const fs::path &p) { return ::GetFileAttributesW(p.c_str()); }
+
+// A file that the running simulator holds open without sharing (a sharing violation) fails a save
+// with its text before anything is written, and a read alike; it is whole afterwards.
+TEST_F(FileOps, AFileHeldOpenFailsTheSaveWholeWithItsText)
+{
+    const fs::path cfg = tmp.Write("ZVR_Jet/aircraft.cfg", "old");
+    const HANDLE held = ::CreateFileW(cfg.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::pair<int, std::string> violation{ErrorSharingViolation, "I/O error 32"};
+    EXPECT_EQ(Failure([] { WriteFileReplacing("ZVR_Jet\\aircraft.cfg", "new"); }), violation);
+    EXPECT_EQ(Failure([] { WriteFileBeside("ZVR_Jet\\aircraft.cfg", "new"); }), violation);
+    EXPECT_EQ(Failure([] { ReadFileBytes("ZVR_Jet\\aircraft.cfg"); }), violation);
+    EXPECT_FALSE(DeleteFileAt("ZVR_Jet\\aircraft.cfg"));
+    EXPECT_EQ(LastFileError(), ErrorSharingViolation);
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadFile(cfg), "old");
+    EXPECT_EQ(Entries(tmp / "ZVR_Jet"), (std::vector<std::string>{"aircraft.cfg"}));
+}
+
+// Read-only is the attribute: a read-only source gives a read-only copy, which the undoing of an
+// operation removes all the same; a save keeps the hidden attribute of the file it replaces.
+TEST_F(FileOps, ReadOnlyAndHiddenAreTheAttributes)
+{
+    tmp.Write("src/ro.bmp", "bytes");
+    tmp.MakeDir("dst");
+    ASSERT_TRUE(SetReadOnly("src\\ro.bmp", true));
+    EXPECT_NE(Attributes(tmp / "src/ro.bmp") & FILE_ATTRIBUTE_READONLY, 0u);
+    fs::path created;
+    EXPECT_TRUE(CopyFileNoOverwrite("src\\ro.bmp", "dst\\ro.bmp", &created));
+    EXPECT_NE(Attributes(tmp / "dst/ro.bmp") & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(ReadFile(tmp / "dst/ro.bmp"), "bytes");
+    EXPECT_TRUE(SyncFile(created));
+    EXPECT_FALSE(DeleteFileAt("dst\\ro.bmp"));
+    EXPECT_TRUE(RemoveCreated(created));
+    EXPECT_FALSE(fs::exists(tmp / "dst/ro.bmp"));
+
+    EXPECT_TRUE(ResetAttributes("src\\ro.bmp"));
+    EXPECT_EQ(Attributes(tmp / "src/ro.bmp") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+
+    const fs::path cfg = tmp.Write("ZVR_Jet/aircraft.cfg", "old");
+    ASSERT_TRUE(::SetFileAttributesW(cfg.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    WriteFileReplacing("zvr_jet\\AIRCRAFT.CFG", std::string("new\r\n\0bytes", 12));
+    EXPECT_EQ(ReadFile(cfg), std::string("new\r\n\0bytes", 12));
+    EXPECT_NE(Attributes(cfg) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(Entries(tmp / "ZVR_Jet"), (std::vector<std::string>{"aircraft.cfg"}));
+}
+
+// Paths longer than MAX_PATH work for every operation.
+TEST_F(FileOps, PathsLongerThanMaxPath)
+{
+    std::string deep = "deep";
+    ASSERT_TRUE(CreateDirectoryLevel(deep));
+    while (deep.size() < 300) {
+        deep += "\\a-folder-name-of-some-length";
+        ASSERT_TRUE(CreateDirectoryLevel(deep)) << deep.size();
+    }
+    const std::string absolute = tmp.Path().string() + "\\" + deep;
+    ASSERT_GT(absolute.size(), 300u);
+    tmp.Write("small.bmp", "small");
+    EXPECT_TRUE(CopyFileNoOverwrite("small.bmp", deep + "\\small.bmp"));
+    EXPECT_TRUE(FileExists(absolute + "\\small.bmp"));
+    EXPECT_EQ(ReadFileBytes(deep + "\\small.bmp"), "small");
+    WriteFileReplacing(deep + "\\aircraft.cfg", "one");
+    WriteFileReplacing(absolute + "\\aircraft.cfg", "two");
+    EXPECT_EQ(ReadFileBytes(deep + "\\aircraft.cfg"), "two");
+    EXPECT_TRUE(SyncFolder(ResolvePath(deep)));
+    EXPECT_TRUE(DeleteFileAt(deep + "\\small.bmp"));
+    EXPECT_TRUE(DeleteFileAt(deep + "\\aircraft.cfg"));
+    EXPECT_TRUE(RemoveEmptyDirectory(deep));
+}
+
+// A device name is no file to read, whatever folder it is named in.
+TEST_F(FileOps, ADeviceIsNoRegularFile)
+{
+    EXPECT_FALSE(IsReadableFile("nul", 1 << 20));
+    try {
+        ReadFileBytes("nul");
+        ADD_FAILURE() << "read the nul device";
+    } catch (const UnreadableFileError &e) {
+        EXPECT_TRUE(std::string(e.what()).ends_with(" is not a file Skinwell can read: not a regular file.")) << e.what();
+    }
+}
+
+// A junction is a link: removing what an operation made removes the link, never the folder it
+// names or what is in it.
+TEST_F(FileOps, AJunctionIsRemovedNeverEntered)
+{
+    tmp.Write("outside/victim.bmp", "victim");
+    tmp.MakeDir("pkg");
+    if (!test::MakeFolderLink(tmp / "pkg/link", tmp / "outside"))
+        GTEST_SKIP() << "this system makes no junctions (Wine)";
+    EXPECT_FALSE(RemoveEmptyDirectory("pkg\\link"));
+    EXPECT_TRUE(RemoveCreated(ResolvePath("pkg\\link")));
+    EXPECT_EQ(ReadFile(tmp / "outside/victim.bmp"), "victim");
+    EXPECT_TRUE(fs::is_empty(tmp / "pkg"));
+}
+#endif
 
 } // namespace

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 using namespace skinwell;
 using skinwell::test::EnvGuard;
@@ -15,6 +19,9 @@ using skinwell::test::WorkingDirGuard;
 
 namespace {
 
+#ifndef _WIN32
+// Linux: drive letters of Wine prefixes, names matched without regard to case among a folder's
+// entries, Windows-1252 names in UTF-8 on the disk.
 TEST(WinPath, TypedSimulatorPathReachesFoldersWhateverTheirCaseOnDisk)
 {
     TempDir tmp;
@@ -166,6 +173,61 @@ TEST(WinPath, CurrentDirectoryInProgramForm)
     EXPECT_EQ(CurrentDirectory(), NativeToProgram(tmp.Path()) + "/Skinwell \x80 caf\xE9");
     EXPECT_EQ(ResolvePath(CurrentDirectory()), fs::current_path());
 }
+#else
+// Windows: the path is the system's own, made tidy by its text alone; the file system folds case.
+struct WinResolveCase {
+    const char *programPath;
+    const wchar_t *expected;
+};
+
+void PrintTo(const WinResolveCase &c, std::ostream *os) { *os << '"' << c.programPath << '"'; }
+
+class ResolveOnWindows : public ::testing::TestWithParam<WinResolveCase> {};
+
+TEST_P(ResolveOnWindows, TakesThePathByItsText)
+{
+    EXPECT_EQ(ResolvePath(GetParam().programPath).wstring(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolveOnWindows,
+    ::testing::Values(WinResolveCase{"downloads//pkg one\\\\installerinfo.txt", L"downloads\\pkg one\\installerinfo.txt"},
+                      WinResolveCase{"TEMP\\texture.a\\FILE.BMP", L"TEMP\\texture.a\\FILE.BMP"},
+                      WinResolveCase{"temp. \\Texture.A..\\file.bmp ", L"temp\\Texture.A\\file.bmp"},
+                      WinResolveCase{"temp\\.\\missing\\..\\Texture.A", L"temp\\Texture.A"},
+                      WinResolveCase{"..\\x", L"..\\x"},
+                      WinResolveCase{"Temp\\", L"Temp"},
+                      WinResolveCase{"TEMP\\texture.a\\..", L"TEMP"},
+                      WinResolveCase{"", L"."},
+                      WinResolveCase{"C:/FS9/Aircraft", L"C:\\FS9\\Aircraft"},
+                      WinResolveCase{"c:\\FS9\\..\\..\\x", L"c:\\x"},
+                      WinResolveCase{"\\\\server\\share\\..\\x", L"\\\\server\\share\\x"},
+                      WinResolveCase{"\\etc\\", L"\\etc"}));
+
+// Names in the ANSI code page and back; a character without a form there is '?'; a record of a
+// native path keeps every character.
+TEST(WinPath, NamesCrossTheBoundaryInTheAnsiCodePage)
+{
+    if (::GetACP() == 1252) {
+        EXPECT_EQ(ResolvePath("CAF\xC9\\gro\xDF \x80.txt").wstring(), L"CAF\u00C9\\gro\u00DF \u20AC.txt");
+        EXPECT_EQ(NativeToProgram(fs::path(L"caf\u00E9\\\u20AC")), "caf\xE9\\\x80");
+    }
+    EXPECT_EQ(NativeToProgram(fs::path(L"x\u65E5\u0142.bmp")), "x??.bmp"); // no look-alike "l" for the "ł"
+    EXPECT_EQ(NativeToProgram(fs::path(L"\\\\?\\C:\\FS9")), "C:\\FS9");
+    EXPECT_EQ(NativeToProgram(fs::path(L"\\\\?\\UNC\\server\\share")), "\\\\server\\share");
+    const fs::path wide(L"C:\\\u65E5\u20AC\\\u00E9");
+    EXPECT_EQ(NativeFromBytes(NativeBytes(wide)), wide);
+    EXPECT_EQ(NativeBytes(fs::path(L"\u00E9")), "\xC3\xA9");
+}
+
+TEST(WinPath, CurrentDirectoryInProgramForm)
+{
+    TempDir tmp;
+    WorkingDirGuard cwd(tmp.Path());
+    EXPECT_EQ(ResolvePath(CurrentDirectory()), fs::current_path());
+    EXPECT_EQ(CurrentDirectory(), NativeToProgram(fs::current_path()));
+}
+#endif
 
 TEST(WinPath, NamesCompareWithoutRegardToCase)
 {
