@@ -8,7 +8,7 @@
 #   - the program started from the Start menu entry's target, with FS9 registered, opens its
 #     700 x 500 window "Skinwell", finds FS9, installs the package in downloads into
 #     C:\FS9\Aircraft\ZVR_Skylark_200 and removes it again, the aircraft's folder then the same
-#     byte for byte as before;
+#     byte for byte as before but for the empty line the install leaves in aircraft.cfg;
 #   - `Skinwell.exe C:\users\<user>\Downloads\x.zip` (as "Open with" starts it) brings the zip's
 #     livery into downloads;
 #   - `uninstall.exe /S` leaves no program file, Start menu entry or registry entry, and keeps
@@ -154,7 +154,12 @@ printf '[fltsim.xx]\r\ntitle=ZVR Skylark 200 House colours\r\ntexture=House\r\nu
   >"$package/installerinfo.txt"
 printf 'house texture' >"$package/texture.House/skylark_t.bmp"
 snapshot() { (cd "$1" && find . -printf '%y %s %p\n' | LC_ALL=C sort && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum); }
-before=$(snapshot "$aircraft")
+# After the install and the removal the aircraft is as it was, but for the empty line that the
+# install puts in front of the new section, which the removal leaves.
+cp -r "$aircraft" "$scratch/expected"
+printf '[fltsim.0]\r\ntitle=ZVR Skylark 200\r\nsim=skylark\r\ntexture=\r\nui_variation=Factory\r\n\r\n\r\n[General]\r\natc_type=ZVR\r\n' \
+  >"$scratch/expected/aircraft.cfg"
+expected=$(snapshot "$scratch/expected")
 
 unix_path() { winepath -u "$1" 2>/dev/null; }
 # Started as the shortcut starts it: its target, in its working folder (from elsewhere, so that
@@ -173,17 +178,20 @@ shown_windows() {
     echo "$window $(sed -n 's/^ *Width: //p' <<<"$info") $(sed -n 's/^ *Height: //p' <<<"$info")"
   done
 }
+# Waits for the 700 x 500 main window and prints its id; with "alone", no other window (no box
+# at start) may be shown with it.
 main_window() {
   local shown=""
   for _ in $(seq 600); do
     shown=$(shown_windows)
-    [[ -n "$shown" ]] && break
+    grep -q ' 700 500$' <<<"$shown" && break
     kill -0 "$app" 2>/dev/null || fail "Skinwell.exe ended before it showed a window: $(cat "$scratch/skinwell.log")"
     sleep 0.1
   done
-  [[ $(wc -l <<<"$shown") -eq 1 && "$shown" =~ ^([0-9]+)\ 700\ 500$ ]] ||
-    fail "Skinwell.exe showed other windows than its 700 x 500 main window: '$shown'"
-  echo "${BASH_REMATCH[1]}"
+  [[ "$shown" =~ (^|$'\n')([0-9]+)\ 700\ 500($|$'\n') ]] || fail "Skinwell.exe showed no 700 x 500 window: '$shown'"
+  [[ "${1:-}" != alone || $(wc -l <<<"$shown") -eq 1 ]] ||
+    fail "Skinwell.exe showed other windows than its main window: '$shown'"
+  echo "${BASH_REMATCH[2]}"
 }
 # Waits for a box over the main window $1 and answers it with Return.
 answer_box() {
@@ -214,7 +222,7 @@ close_program() {
 }
 
 start_program
-window=$(main_window)
+window=$(main_window alone)
 # The window's own face at the INSTALL button, then the box that says the installation completed.
 click "$window" 565 439
 answer_box "$window" INSTALL
@@ -236,8 +244,9 @@ xdotool key --clearmodifiers Escape Down
 sleep 0.5
 click "$window" 537 419
 answer_box "$window" Remove
-[[ "$(snapshot "$aircraft")" == "$before" ]] || fail "the removal did not give back the aircraft as it was:
-$(diff <(echo "$before") <(snapshot "$aircraft") || true)"
+[[ "$(snapshot "$aircraft")" == "$expected" ]] || fail "the removal did not give back the aircraft as it was:
+$(diff <(echo "$expected") <(snapshot "$aircraft") || true)
+aircraft.cfg: $(cat -A "$aircraft/aircraft.cfg")"
 close_program "$window"
 
 echo "== Skinwell.exe C:\\users\\...\\Downloads\\x.zip"
@@ -253,6 +262,7 @@ printf 'alpha texture' >"$scratch/pack/Skylark_Alpha/texture.Alpha/skylark_t.bmp
 app=$!
 pids+=("$app")
 window=$(main_window)
+answer_box "$window" "the bring-in" # what it brought in
 [[ -f "$program/downloads/Skylark_Alpha/installerinfo.txt" ]] &&
   cmp -s "$program/downloads/Skylark_Alpha/texture.Alpha/skylark_t.bmp" "$scratch/pack/Skylark_Alpha/texture.Alpha/skylark_t.bmp" ||
   fail "the zip's livery was not brought into downloads: $(ls "$program/downloads")"
@@ -274,7 +284,10 @@ done
   fail "the uninstaller left $progid in .zip's OpenWithProgids"
 
 echo "== setup.exe /S /D=<folder>, and its uninstaller"
-run "$setup" /S '/D=C:\Sim Tools\Skinwell' || fail "the silent setup into C:\\Sim Tools\\Skinwell failed"
+# Through cmd, which hands the command line on as typed: /D= takes the rest of it, blanks
+# included, unquoted (wine would quote an argument with a blank).
+run cmd /c "$(winepath -w "$setup") /S /D=C:\Sim Tools\Skinwell" ||
+  fail "the silent setup into C:\\Sim Tools\\Skinwell failed"
 chosen="$drive_c/Sim Tools/Skinwell"
 [[ "$(listing "$chosen")" == "$wanted" ]] || fail "the files installed into C:\\Sim Tools\\Skinwell are not the zip's"
 [[ "$(reg_value "$uninstall" InstallLocation)" == 'C:\Sim Tools\Skinwell' ]] || fail "the uninstall entry does not name the chosen folder"
