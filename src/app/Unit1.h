@@ -3,6 +3,7 @@
 // The handlers are spread over Unit1*.cpp by panel; each reads its controls, calls the core in
 // order and fills the controls.
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -233,6 +234,11 @@ private:
     std::unique_ptr<ArrivingZips> arrivingZips_;
     int zipSettleMs_ = 1000, zipGiveUpMs_ = 10000;
     int boxDepth_ = 0; // message boxes open now
+    // A package chosen by the watch whose descriptor has not arrived yet (a copy in progress):
+    // shown once it has, or once the give-up time has passed.
+    std::string showWhenCopied_;
+    std::chrono::steady_clock::time_point showWhenCopiedSince_;
+    void ShowChosenWhenCopied();
 
     void RunBusy(const std::function<void()> &work);
     bool busy_ = false;

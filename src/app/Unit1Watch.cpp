@@ -22,6 +22,7 @@
 #include "app/Unit1.h"
 #include "packages/ArrivingZips.h"
 #include "packages/LocalPackages.h"
+#include "platform/FileOps.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +70,9 @@ void TForm1::LookAtDownloads()
     }
 
     RelistPackages();
+    ShowChosenWhenCopied();
+    if (!showWhenCopied_.empty())
+        downloadsLook_->start();
     if (!there)
         return;
     const ArrivingZips::Look look = arrivingZips_->LookAt(DownloadsName, ArrivingZips::Clock::now());
@@ -103,6 +107,7 @@ void TForm1::RelistPackages()
         return;
     }
     if (cb1->count() == 0) {
+        showWhenCopied_.clear();
         // As with an empty downloads at start.
         i2->SetPicture(QImage());
         m1->setPlainText("Information:");
@@ -110,8 +115,27 @@ void TForm1::RelistPackages()
     }
     // The chosen package has gone (or there was none): the first is chosen and shown, as at start.
     cb1->setCurrentIndex(0);
-    const std::string first = names.front();
-    RunHandler([&] { ShowPackage(first); });
+    showWhenCopied_ = names.front();
+    showWhenCopiedSince_ = std::chrono::steady_clock::now();
+}
+
+void TForm1::ShowChosenWhenCopied()
+{
+    if (showWhenCopied_.empty())
+        return;
+    const int current = cb1->currentIndex();
+    if (current < 0 || cb1->itemData(current).toByteArray().toStdString() != showWhenCopied_) {
+        showWhenCopied_.clear(); // the user chose another meanwhile
+        return;
+    }
+    // A package folder appears before its files do; until its descriptor is there, showing it
+    // would report a file that is only on its way.
+    if (!IsReadableFile("downloads\\" + showWhenCopied_ + "\\installerinfo.txt", DescriptorFileLimit) &&
+        std::chrono::steady_clock::now() - showWhenCopiedSince_ < std::chrono::milliseconds(zipGiveUpMs_))
+        return;
+    const std::string name = std::move(showWhenCopied_);
+    showWhenCopied_.clear();
+    RunHandler([&] { ShowPackage(name); });
 }
 
 } // namespace skinwell

@@ -101,8 +101,8 @@ private slots:
     }
 
     // Folders that come and go are listed and unlisted; the chosen one stays chosen (and shown)
-    // while it is there; when it goes, the first one is chosen and shown; when all have gone,
-    // the panel is as with an empty downloads. Nothing says a word.
+    // while it is there; when it goes, the first one is chosen and shown (once its files are
+    // there); when all have gone, the panel is as with an empty downloads. Nothing says a word.
     void packageFoldersComeAndGo()
     {
         test::Pick(form_->cb1, 1);
@@ -128,9 +128,16 @@ private slots:
         QTRY_COMPARE(form_->cb1->count(), 0);
         QCOMPARE(form_->m1->toPlainText(), QString("Information:"));
         QVERIFY(form_->i2->IsEmpty());
-        AddPackage("Example_D", "D");
+        // A package folder being copied: listed and chosen at once, shown once its descriptor
+        // has arrived, without an error about the file on its way.
+        tmp_->Write("work/downloads/Example_D/texture.D/fuselage.bmp", "BM D");
         QTRY_COMPARE(test::Items(form_->cb1), QStringList{"Example_D"});
-        QCOMPARE(form_->m1->toPlainText(), QString("Information:\nExample D\nExample D scheme"));
+        QCOMPARE(form_->cb1->currentText(), QString("Example_D"));
+        QTest::qWait(Settle * 5);
+        QCOMPARE(form_->m1->toPlainText(), QString("Information:"));
+        AddPackage("Example_D", "D");
+        QTRY_COMPARE(form_->m1->toPlainText(), QString("Information:\nExample D\nExample D scheme"));
+        QVERIFY(!form_->i2->IsEmpty());
         QVERIFY(dialogs_->boxes.isEmpty());
     }
 
