@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace skinwell {
 
@@ -22,21 +23,22 @@ struct StringHash {
 template <typename Value>
 using StringMap = std::unordered_map<std::string, Value, StringHash, std::equal_to<>>;
 
-// One folder's entries by their NameKey. Linux lets names differ only in case, so a key may have
-// several entries; they are kept in byte order, and the lowest is the one a name reaches.
-struct Folder {
+// One folder's entries, found by their NameKey. Linux lets names differ only in case, so a key
+// may have several entries; the lowest in byte order is the one a name reaches. Only the names
+// themselves are kept, each key made again from its name where it is needed: a folder that an
+// unpack fills with 50,000 files keeps 50,000 names and nothing more for each.
+class Folder {
+public:
     bool listed = false;
-    StringMap<std::vector<std::string>> names;
 
     void Add(const std::string &native)
     {
         std::string program;
         if (!ProgramForm(native, program))
             return;
-        std::vector<std::string> &same = names[NameKey(program)];
-        auto at = std::lower_bound(same.begin(), same.end(), native);
-        if (at == same.end() || *at != native)
-            same.insert(at, native);
+        const auto [from, to] = names_.equal_range(Key{NameKey(program)});
+        if (std::find(from, to, native) == to)
+            names_.insert(native);
     }
 
     void Remove(const std::string &native)
@@ -44,15 +46,18 @@ struct Folder {
         std::string program;
         if (!ProgramForm(native, program))
             return;
-        auto key = names.find(NameKey(program));
-        if (key == names.end())
-            return;
-        std::vector<std::string> &same = key->second;
-        same.erase(std::remove(same.begin(), same.end(), native), same.end());
-        if (same.empty())
-            names.erase(key);
+        auto [from, to] = names_.equal_range(Key{NameKey(program)});
+        for (; from != to; ++from)
+            if (*from == native) {
+                names_.erase(from);
+                return;
+            }
     }
 
+    // The entries whose key is that of the program name, as [first, last).
+    auto Same(std::string_view programName) const { return names_.equal_range(Key{NameKey(programName)}); }
+
+private:
     // The program form of an entry, false for a name with no Windows-1252 form: the program
     // cannot name it, so it takes no part in the matching.
     static bool ProgramForm(std::string_view native, std::string &program)
@@ -64,6 +69,30 @@ struct Folder {
         program = Utf8ToCp1252(native);
         return Cp1252ToUtf8(program) == native;
     }
+
+    static std::string KeyOf(const std::string &native)
+    {
+        std::string program;
+        ProgramForm(native, program);
+        return NameKey(program);
+    }
+
+    // A key looked up among the names, which are compared with it through their own keys.
+    struct Key {
+        std::string key;
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(const std::string &native) const { return (*this)(Key{KeyOf(native)}); }
+        std::size_t operator()(const Key &k) const noexcept { return std::hash<std::string_view>{}(k.key); }
+    };
+    struct SameKey {
+        using is_transparent = void;
+        bool operator()(const std::string &a, const std::string &b) const { return KeyOf(a) == KeyOf(b); }
+        bool operator()(const Key &a, const std::string &b) const { return a.key == KeyOf(b); }
+        bool operator()(const std::string &a, const Key &b) const { return KeyOf(a) == b.key; }
+    };
+    std::unordered_multiset<std::string, KeyHash, SameKey> names_; // native names
 };
 
 std::string Join(const std::string &dir, const std::string &name)
@@ -136,14 +165,11 @@ std::string FolderIndex::Match(const std::string &dir, std::string_view programN
             folder.listed = true;
         }
     }
-    auto same = folder.names.find(NameKey(programName));
-    found = same != folder.names.end();
-    if (!found)
+    const auto [from, to] = folder.Same(programName);
+    found = from != to;
+    if (!found || std::find(from, to, nativeName) != to)
         return nativeName;
-    const std::vector<std::string> &names = same->second;
-    if (std::find(names.begin(), names.end(), nativeName) != names.end())
-        return nativeName;
-    return names.front();
+    return *std::min_element(from, to);
 }
 
 const ResolvedFolder *FolderIndex::Known(std::string_view programFolder) const
