@@ -80,7 +80,7 @@ private slots:
     {
         tmp_ = std::make_unique<test::TempDir>();
         prefix_ = std::make_unique<test::WinePrefix>(tmp_->Path() / "prefix");
-        prefix_->WriteSystemReg(test::SystemRegText("C:\\FS9", "C:\\FSX"));
+        prefix_->RegisterSimulators("C:\\FS9", "C:\\FSX");
         tmp_->Write("prefix/drive_c/FS9/Aircraft/ZVR_Example_Jet/aircraft.cfg",
                     Crlf({"[fltsim.0]", "title=Example Z", "texture=Z", "", "[General]", "atc_type=EXAMPLE"}));
         work_ = tmp_->MakeDir("work");

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -59,10 +60,9 @@ FileMap FolderFiles(const fs::path &dir)
 void WriteAt(const fs::path &path, const std::string &bytes)
 {
     fs::create_directories(path.parent_path());
-    std::FILE *out = std::fopen(path.c_str(), "wb");
-    QVERIFY(out);
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    QVERIFY(out.flush());
 }
 
 void SaveJpeg(const fs::path &path, QSize size)
@@ -88,7 +88,7 @@ struct World {
 
     World()
     {
-        prefix.WriteSystemReg(test::SystemRegText("C:\\FS9", "C:\\FSX"));
+        prefix.RegisterSimulators("C:\\FS9", "C:\\FSX");
         tmp.MakeDir("work/downloads");
         SaveJpeg(work / "thumbnail.jpg", {40, 20});
         tmp.Write("prefix/drive_c/FS9/Aircraft/ZVR_Example_Jet/aircraft.cfg", ConfigText);
@@ -119,6 +119,12 @@ struct World {
     {
         box->setCurrentIndex(index);
         emit box->activated(index);
+    }
+
+    // A program path on drive C as the program shows it: the prefix's own on Windows.
+    QString OnDriveC(QString text) const
+    {
+        return text.replace("C:\\", QString::fromStdString(prefix.OnDriveC("C:\\")));
     }
 
     // The working folder as a message names it.
@@ -259,7 +265,7 @@ void InstallGuiTest::installsTheChosenPackage()
     }
     TForm1 &form = world.Open();
     world.Choose(form.cb2, simulator);
-    QCOMPARE(form.e1->text(), QString(fsx ? "C:\\FSX" : "C:\\FS9"));
+    QCOMPARE(form.e1->text(), world.OnDriveC(fsx ? "C:\\FSX" : "C:\\FS9"));
     world.Choose(form.cb1, 1);
 
     form.BitBtn3->click();
@@ -350,7 +356,7 @@ void InstallGuiTest::allModeStopsAtTheFirstFailure()
 
     form.BitBtn3->click();
 
-    QCOMPARE(world.dialogs.Texts(), QStringList({error.replace("@work", world.Work())}));
+    QCOMPARE(world.dialogs.Texts(), QStringList({world.OnDriveC(error.replace("@work", world.Work()))}));
     QCOMPARE(ReadFile(world.fs9Product / "aircraft.cfg"), Installed("A"));
     QVERIFY(FolderFiles(world.fs9Product / "texture.A") == (FileMap{{"fuselage.bmp", "package fuselage A"}}));
     QVERIFY(!fs::exists(world.fs9Product / "texture.B"));
@@ -398,7 +404,7 @@ void InstallGuiTest::missingAircraftFilesAreReported()
 
     form.BitBtn3->click();
 
-    QCOMPARE(world.dialogs.Texts(), QStringList({error}));
+    QCOMPARE(world.dialogs.Texts(), QStringList({world.OnDriveC(error)}));
     QVERIFY(test::TreeOf(world.prefix.DriveC()) == before);
 }
 

@@ -33,7 +33,7 @@ struct World {
 
     World()
     {
-        prefix.WriteSystemReg(test::SystemRegText("C:\\FS9", std::nullopt));
+        prefix.RegisterSimulators("C:\\FS9", std::nullopt);
         tmp.Write("prefix/drive_c/FS9/Aircraft/ZVR_Example_Jet/aircraft.cfg",
                   Crlf({"[fltsim.0]", "title=Example A", "texture=A", "", "[General]", "atc_type=EXAMPLE"}));
         tmp.Write("work/downloads/Example_B/installerinfo.txt",

@@ -120,12 +120,31 @@ class MainWindowTest : public QObject {
     std::unique_ptr<WorkingDirGuard> cwd_;
     RecordingDialogs dialogs_;
 
+    std::unique_ptr<skinwell::test::WinePrefix> prefix_;
+
     std::unique_ptr<TForm1> MakeForm(Reg reg)
     {
         std::filesystem::path registryFile = dir_->Path() / "prefix" / "system.reg";
+#ifdef _WIN32
+        // The same registry in the system's own: the keys and values that the file would hold.
+        prefix_.reset();
+        prefix_ = std::make_unique<skinwell::test::WinePrefix>(registryFile.parent_path());
+        prefix_->RegisterSimulators(std::nullopt, std::nullopt);
+        if (reg == Reg::Both || reg == Reg::Fs9Only)
+            prefix_->SetSimulatorValue(9, "EXE Path", std::string(Fs9Path));
+        if (reg == Reg::Both || reg == Reg::FsxOnly)
+            prefix_->SetSimulatorValue(10, "SetupPath", std::string(FsxPath));
+        if (reg == Reg::Fs9KeyWithoutPath)
+            prefix_->SetSimulatorValue(9, "Version", std::string("9.1"));
+        if (reg == Reg::WrongType)
+            prefix_->SetSimulatorValue(9, "exe path", std::uint32_t{1});
+        if (reg == Reg::Fs9KeyWithoutPath || reg == Reg::WrongType)
+            prefix_->SetSimulatorValue(10, "SetupPath", std::string("C:\\FSX"));
+#else
         std::filesystem::remove(registryFile);
         if (reg != Reg::NoFile)
             dir_->Write("prefix/system.reg", RegText(reg));
+#endif
         FormOptions options;
         options.vendorUrl = VendorUrl;
         options.winePrefixes = {registryFile.parent_path()};
@@ -142,6 +161,7 @@ private slots:
     }
     void cleanup()
     {
+        prefix_.reset();
         cwd_.reset();
         dir_.reset();
     }
@@ -171,7 +191,7 @@ private slots:
         QCOMPARE(form->cb2->currentIndex(), simulator);
         QCOMPARE(form->cb2->currentText(), QStringList({"None", "FS9", "FSX"})[simulator]);
         QCOMPARE(form->e1->text(), path);
-        QCOMPARE(form->State.AppDir, QtToProgram(QDir::currentPath()));
+        QCOMPARE(form->State.AppDir, QtToProgram(QDir::toNativeSeparators(QDir::currentPath())));
         // The window opens all the same, on the install panel.
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -571,7 +591,10 @@ private slots:
         TForm1 form(options);
         QCOMPARE(form.CatalogueBase(), std::string("http://127.0.0.1:1/cat/"));
         QCOMPARE(form.VendorUrl(), std::string(SKINWELL_VENDOR_URL));
+#ifndef _WIN32
+        // (Windows has no prefixes: the registry is the system's.)
         QCOMPARE(form.WinePrefixes(), std::vector<std::filesystem::path>{dir_->Path() / "home" / ".wine"});
+#endif
     }
 
     void closeButtonClosesTheWindow()

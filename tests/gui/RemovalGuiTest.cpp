@@ -106,7 +106,7 @@ class RemovalGuiTest : public QObject {
         options.dialogs = &dialogs_;
         form_ = std::make_unique<TForm1>(options);
         form_->cb2->setCurrentIndex(1);
-        form_->e1->setText("C:\\FS9");
+        form_->e1->setText(QString::fromStdString(prefix_->OnDriveC("C:\\FS9")));
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -507,7 +507,9 @@ private slots:
         OpenProduct();
         Remove(1);
 
-        QCOMPARE(dialogs_.Texts(), QStringList{"error: \"C:\\FS9\\Aircraft\\ZVR_Demo\\aircraft.cfg\": File access denied."});
+        QCOMPARE(dialogs_.Texts(),
+                 QStringList{QString::fromStdString("error: \"" + prefix_->OnDriveC("C:\\FS9\\Aircraft\\ZVR_Demo\\aircraft.cfg") +
+                                                    "\": File access denied.")});
         QCOMPARE(test::ReadFile(Config()), Demo);
         QVERIFY(fs::exists(Product() / "texture.Bravo" / "a.bmp"));
         QCOMPARE(Items(form_->cb4), Names({"Alpha", "Bravo", "Charlie"}));

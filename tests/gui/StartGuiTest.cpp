@@ -16,6 +16,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <filesystem>
 #include <string>
 
@@ -67,8 +70,13 @@ int Start(int argc, char **argv)
         for (int i = 0; i < program.form->cb1->count(); ++i)
             std::printf("listed %s\n", qPrintable(program.form->cb1->itemText(i)));
     }
-    if (std::string(argv[1]) == "--start-and-crash")
+    if (std::string(argv[1]) == "--start-and-crash") {
+#ifdef _WIN32
+        TerminateProcess(GetCurrentProcess(), 9);
+#else
         std::raise(SIGKILL);
+#endif
+    }
     return 0;
 }
 
@@ -239,7 +247,10 @@ private slots:
         dir_->Write("work/temp/Skylark_A/texture.A/a.bmp", "BM");
         fs::permissions(dir_->Path() / "work/temp/Skylark_A/texture.A/a.bmp", fs::perms::owner_read);
         dir_->Write("kept/keep.txt", "mine");
+#ifndef _WIN32
+        // (Wine makes no links; Windows' own are made only with a privilege.)
         fs::create_directory_symlink(dir_->Path() / "kept", dir_->Path() / "work/temp/link");
+#endif
         dir_->Write("work/images/preview.jpg", "JFIF");
         test::RecordingDialogs dialogs;
         test::WorkingDirGuard cwd(dir_->Path() / "work");

@@ -181,6 +181,111 @@ void WinePrefix::WriteSystemReg(std::string_view text) const
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+#ifdef _WIN32
+namespace {
+
+const wchar_t *const SimulatorKeys[] = {L"Software\\Microsoft\\Microsoft Games\\Flight Simulator\\9.0",
+                                        L"Software\\Microsoft\\Microsoft Games\\Flight Simulator\\10.0"};
+
+bool KeyExists(const wchar_t *path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// The value, as a program stores a string: UTF-16 from the ANSI code page, with its NUL.
+void SetString(const wchar_t *path, const wchar_t *name, const std::string &value)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot make a simulator's registry key");
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, value.data(), static_cast<int>(value.size()),
+                                                                   nullptr, 0)),
+                      L'\0');
+    MultiByteToWideChar(CP_ACP, 0, value.data(), static_cast<int>(value.size()), wide.data(), static_cast<int>(wide.size()));
+    const LSTATUS status = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(wide.c_str()),
+                                          static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS)
+        throw std::runtime_error("cannot set a simulator's registry value");
+}
+
+void SetDword(const wchar_t *path, const wchar_t *name, std::uint32_t number)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot make a simulator's registry key");
+    const DWORD value = number;
+    const LSTATUS status = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS)
+        throw std::runtime_error("cannot set a simulator's registry value");
+}
+
+std::wstring WideName(const std::string &name) { return fs::path(name).wstring(); } // ASCII names
+
+void DeleteSimulatorKeys()
+{
+    for (const wchar_t *path : SimulatorKeys)
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path, KEY_WOW64_32KEY, 0);
+}
+
+} // namespace
+#endif
+
+void WinePrefix::RegisterSimulators(const std::optional<std::string> &fs9ExePath,
+                                    const std::optional<std::string> &fsxSetupPath)
+{
+#ifdef _WIN32
+    // Once this process has made the keys, those there are its tests' (a fixture may make the
+    // next prefix before the last one is gone).
+    static bool keysAreTheTests = false;
+    if (!keysAreTheTests) {
+        for (const wchar_t *path : SimulatorKeys)
+            if (KeyExists(path))
+                throw std::runtime_error("this machine has a simulator's registry key already: the test leaves it alone");
+        keysAreTheTests = true;
+    }
+    registered_ = true;
+    DeleteSimulatorKeys();
+    if (fs9ExePath)
+        SetString(SimulatorKeys[0], L"EXE Path", OnDriveC(*fs9ExePath));
+    if (fsxSetupPath)
+        SetString(SimulatorKeys[1], L"SetupPath", OnDriveC(*fsxSetupPath));
+#else
+    WriteSystemReg(SystemRegText(fs9ExePath, fsxSetupPath));
+#endif
+}
+
+#ifdef _WIN32
+void WinePrefix::SetSimulatorValue(int version, const std::string &name, const std::string &text)
+{
+    if (!registered_)
+        throw std::logic_error("SetSimulatorValue before RegisterSimulators");
+    SetString(SimulatorKeys[version == 9 ? 0 : 1], WideName(name).c_str(), text);
+}
+
+void WinePrefix::SetSimulatorValue(int version, const std::string &name, std::uint32_t number)
+{
+    if (!registered_)
+        throw std::logic_error("SetSimulatorValue before RegisterSimulators");
+    SetDword(SimulatorKeys[version == 9 ? 0 : 1], WideName(name).c_str(), number);
+}
+#endif
+
+WinePrefix::~WinePrefix()
+{
+#ifdef _WIN32
+    if (registered_)
+        DeleteSimulatorKeys();
+#endif
+}
+
 namespace {
 
 struct RegValue {

@@ -1,6 +1,7 @@
 #pragma once
 // Test support: a temp folder per test, the working folder and environment set for a test's
 // duration, and a Wine-style prefix.
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -88,9 +89,28 @@ public:
     std::filesystem::path SystemReg() const { return dir_ / "system.reg"; }
     void WriteSystemReg(std::string_view text) const;
 
+    // Records FS9's "EXE Path" and FSX's "SetupPath" (program paths on drive C, "C:\\FS9";
+    // nullopt: that simulator is not installed) where the program looks for them: on Linux in the
+    // prefix's system.reg, on Windows in the system's own registry (HKEY_LOCAL_MACHINE in the
+    // 32-bit view) with the paths made OnDriveC. The Windows keys go again with the object; a
+    // machine that has them already is left alone (std::runtime_error). Tests that use it on
+    // Windows must not run at the same time as other tests of the simulator choice.
+    void RegisterSimulators(const std::optional<std::string> &fs9ExePath, const std::optional<std::string> &fsxSetupPath);
+#ifdef _WIN32
+    // Windows: a value of FS9's key (version 9) or FSX's (10) as given, beside those of
+    // RegisterSimulators (which must come first): a string of the ANSI code page or a number.
+    void SetSimulatorValue(int version, const std::string &name, const std::string &text);
+    void SetSimulatorValue(int version, const std::string &name, std::uint32_t number);
+#endif
+
+    WinePrefix(const WinePrefix &) = delete;
+    WinePrefix &operator=(const WinePrefix &) = delete;
+    ~WinePrefix();
+
 private:
     std::filesystem::path dir_;
     EnvGuard env_;
+    bool registered_ = false; // Windows: the simulators' keys are this object's
 };
 
 // The text of a 64-bit prefix's system.reg registering FS9 and/or FSX under Wow6432Node
