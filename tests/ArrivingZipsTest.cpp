@@ -96,6 +96,23 @@ TEST_F(ArrivingZipsTest, DamagedZipIsTakenAfterTheGiveUpTime)
     EXPECT_EQ(At(GiveUp * 3 + Settle).ready, Names{"broken.zip"});
 }
 
+// A browser that downloads into the folder (Firefox) makes the zip's name as an empty file at
+// once and writes into a ".part" file, which takes the name when the download is whole: the
+// empty file is no damaged zip to report, however long the download takes.
+TEST_F(ArrivingZipsTest, EmptyPlaceholderOfADownloadWaitsForTheZip)
+{
+    const std::string bytes = ZipBytes(dir_, "G");
+    dir_.Write("downloads/Skylark_G.zip", "");
+    dir_.Write("downloads/Skylark_G.zip.part", bytes.substr(0, 100));
+    EXPECT_EQ(At(0ms).ready, Names{});
+    EXPECT_EQ(At(GiveUp).ready, Names{});
+    EXPECT_EQ(At(GiveUp * 3).ready, Names{});
+    fs::remove(downloads_ / "Skylark_G.zip.part");
+    dir_.Write("downloads/Skylark_G.zip", bytes);
+    EXPECT_EQ(At(GiveUp * 4).ready, Names{});
+    EXPECT_EQ(At(GiveUp * 4 + Settle).ready, Names{"Skylark_G.zip"});
+}
+
 // Only regular files named *.zip count: a browser's partial files, folders, links and other
 // names are passed over; the letter case of the extension does not matter.
 TEST_F(ArrivingZipsTest, OnlyZipFilesCount)

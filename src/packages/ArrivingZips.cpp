@@ -50,7 +50,9 @@ ArrivingZips::Look ArrivingZips::LookAt(const fs::path &folder, Clock::time_poin
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path name = it->path().filename();
         Seen current;
-        if (!IsZipName(name) || !Stat(it->path(), current))
+        // An empty file is no zip yet: a browser makes the name so while it downloads into a
+        // file of its own, which takes the name once whole (the change that brings a new look).
+        if (!IsZipName(name) || !Stat(it->path(), current) || current.size == 0)
             continue;
         const auto before = seen_.find(name);
         if (before == seen_.end() || before->second.size != current.size ||

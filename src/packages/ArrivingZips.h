@@ -6,7 +6,8 @@
 // look at least `settle` later and it opens as a zip (a zip's directory is written last, so one
 // that is still being written does not open). One that does not open is taken too once it has
 // stayed the same for `giveUp`: it is damaged or no zip at all, and bringing it in says why. A
-// zip that was taken is not taken again while it stays as it is.
+// zip that was taken is not taken again while it stays as it is. An empty file is passed over: it
+// is the name a browser holds for a download that it writes elsewhere.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
