@@ -66,7 +66,9 @@ private slots:
                     {Foreign + ".zip", "sub\\package", "C:\\elsewhere\\b.zip"});
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitCode(), 0);
-        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        // The child's standard output is a text stream: its lines end in CR LF.
+        const QStringList lines =
+            QString::fromUtf8(child.readAllStandardOutput()).remove('\r').split('\n', Qt::SkipEmptyParts);
         const QString base = QDir::toNativeSeparators(QDir(started.path()).absolutePath());
         QCOMPARE(lines, QStringList({base + "\\" + Foreign + ".zip", base + "\\sub\\package", "C:\\elsewhere\\b.zip"}));
     }
@@ -79,14 +81,17 @@ private slots:
         InstanceServer server(lock.Device(), lock.Inode());
         QVERIFY(server.Listen());
         std::optional<StartRequest> received;
-        server.SetHandler([&](const StartRequest &request) { received = request; });
+        server.SetHandler([&](const StartRequest &request) {
+            received = request;
+            return true;
+        });
 
         const fs::path file = fs::path(QString("C:\\downloads\\" + Foreign + ".zip").toStdWString());
         StartRequest request;
         request.files.push_back(PathToHandOver(file));
         std::atomic<bool> taken = false, done = false;
         QThread *second = QThread::create([&] {
-            taken = HandToRunningInstance(lock.Device(), lock.Inode(), request);
+            taken = HandToRunningInstance(lock.Device(), lock.Inode(), request) == HandOver::Taken;
             done = true;
         });
         second->start();
