@@ -94,6 +94,7 @@ struct Transfer {
     CURL *curl = nullptr;
     std::string statusLine; // of the last response (the final one after redirects)
     bool headersEnded = false; // the blank line after a response's headers has arrived
+    std::string location;      // the Location header of the last response, if any
     bool failedStatus = false;
     std::int64_t bodyLimit = 0; // 0: none
     std::int64_t received = 0;  // body bytes of the final response
@@ -122,6 +123,36 @@ struct Transfer {
     }
 };
 
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Whether a Location names an address of its own scheme (letters, digits, "+", "-", "." before
+// the first ":"), and that scheme is neither http nor https. A relative Location has none.
+bool RedirectsToOtherScheme(std::string_view location)
+{
+    const std::size_t colon = location.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = location[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
+            return false;
+    }
+    const std::string_view scheme = location.substr(0, colon);
+    return !EqualNoCase(scheme, "http") && !EqualNoCase(scheme, "https");
+}
+
 std::size_t OnHeader(char *data, std::size_t size, std::size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
@@ -133,6 +164,14 @@ std::size_t OnHeader(char *data, std::size_t size, std::size_t count, void *user
             line.remove_suffix(1);
         t->statusLine = std::string(line);
         t->headersEnded = false;
+        t->location.clear();
+    } else if (line.size() > 9 && EqualNoCase(line.substr(0, 9), "location:")) {
+        line.remove_prefix(9);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+            line.remove_suffix(1);
+        t->location = std::string(line);
     } else if (line == "\r\n" || line == "\n") {
         t->headersEnded = true;
     }
@@ -252,6 +291,10 @@ std::string TransportReason(CURLcode rc, const Transfer &t, const HttpSettings &
     case CURLE_UNSUPPORTED_PROTOCOL:
         return "only http and https addresses can be fetched";
     case CURLE_URL_MALFORMAT:
+        // A redirect to another scheme: the Windows libcurl fails to parse a file: address there
+        // before it looks at the scheme, where the Linux one refuses the scheme.
+        if (RedirectsToOtherScheme(t.location))
+            return "only http and https addresses can be fetched";
         return "the address is not a valid web address";
     case CURLE_COULDNT_RESOLVE_HOST:
         return "the server's name could not be found";
