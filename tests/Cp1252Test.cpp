@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace skinwell;
 
 namespace {
@@ -62,6 +66,19 @@ TEST(Cp1252, UnmappableAndMalformedBecomeQuestionMarks)
     EXPECT_EQ(CodePointToCp1252(U'\u00FF'), '\xFF');
     EXPECT_EQ(CodePointToCp1252(U'\u4E00'), '?');
     EXPECT_EQ(CodePointToCp1252(U'\U0001F6E9'), '?');
+}
+
+// Shown text goes through the program's code page: Windows-1252 here, and on Windows the
+// system's, which on a Western system (and Wine's default) is the same.
+TEST(Cp1252, ProgramTextInTheProgramsCodePage)
+{
+#ifdef _WIN32
+    if (::GetACP() != 1252)
+        GTEST_SKIP() << "the ANSI code page is " << ::GetACP();
+#endif
+    EXPECT_EQ(ProgramTextToUtf8("caf\xE9 \x80 \x9F"), "caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8");
+    EXPECT_EQ(Utf8ToProgramText("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 \x80");
+    EXPECT_EQ(Utf8ToProgramText("\xE6\x97\xA5\xC5\x82"), "??"); // no look-alike "l" for the "\xC5\x82"
 }
 
 } // namespace

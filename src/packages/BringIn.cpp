@@ -1,6 +1,7 @@
 #include "packages/BringIn.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
@@ -74,8 +75,9 @@ std::vector<fs::path> Entries(const fs::path &folder, bool folders)
     std::vector<fs::path> found;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::file_type type = it->symlink_status(ec).type();
-        if (folders ? type == fs::file_type::directory : type == fs::file_type::regular)
+        // A link (on Windows a junction too) is neither: nothing outside is reached through it.
+        const FileKind kind = LinkInfo(it->path()).kind;
+        if (kind == (folders ? FileKind::Folder : FileKind::File))
             found.push_back(it->path());
     }
     if (ec)
@@ -119,17 +121,17 @@ void CopyFolder(const fs::path &from, const fs::path &to, const fs::path &item)
     if (ec)
         fail(to, ec);
     for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::file_type type = it->symlink_status(ec).type();
-        if (ec)
-            fail(it->path(), ec);
+        const FileKind kind = LinkInfo(it->path()).kind;
+        if (kind == FileKind::None)
+            fail(it->path(), std::error_code(ENOENT, std::generic_category()));
         const fs::path target = to / it->path().filename();
-        if (type == fs::file_type::directory) {
+        if (kind == FileKind::Folder) {
             // A package folder that holds the working folder would be copied into itself.
             if (fs::equivalent(it->path(), BringInStagingName, ec))
                 continue;
             CopyFolder(it->path(), target, item);
         }
-        else if (type == fs::file_type::regular && !fs::copy_file(it->path(), target, ec))
+        else if (kind == FileKind::File && !fs::copy_file(it->path(), target, ec))
             fail(it->path(), ec);
     }
     if (ec)

@@ -1,6 +1,6 @@
 #pragma once
 // What is at a native path (a path ResolvePath gave), for the modules above this layer that look
-// before they act: the kind of entry, read-only, size and the volume it lies on.
+// before they act: the kind of entry, read-only and size.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -16,8 +16,7 @@ enum class FileKind { None, File, Folder, Link, Other };
 struct FileInfo {
     FileKind kind = FileKind::None; // None: nothing there (or it cannot be looked at)
     bool readOnly = false;          // a file's: Windows' attribute, on Linux no write bit of the owner
-    std::int64_t size = 0;
-    std::uint64_t volume = 0;       // the same for two entries on one file system
+    std::int64_t size = 0;          // a file's; 0 for anything else
     bool Exists() const { return kind != FileKind::None; }
 };
 

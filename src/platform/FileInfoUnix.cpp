@@ -28,8 +28,7 @@ FileInfo InfoOf(const struct stat &st)
     FileInfo info;
     info.kind = KindOf(st.st_mode);
     info.readOnly = info.kind == FileKind::File && (st.st_mode & S_IWUSR) == 0;
-    info.size = static_cast<std::int64_t>(st.st_size);
-    info.volume = static_cast<std::uint64_t>(st.st_dev);
+    info.size = info.kind == FileKind::File ? static_cast<std::int64_t>(st.st_size) : 0;
     return info;
 }
 

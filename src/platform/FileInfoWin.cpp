@@ -17,39 +17,60 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // placeholder, a deduplicated file) stand for the file they are.
 bool IsLinkTag(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
 
-FileInfo InfoOf(HANDLE handle)
+FileInfo InfoOf(DWORD attributes, std::int64_t size, bool link)
 {
     FileInfo info;
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
-        info.kind = FileKind::Other; // a device or a pipe in the file's place
-        return info;
-    }
-    BY_HANDLE_FILE_INFORMATION about;
-    if (!::GetFileInformationByHandle(handle, &about))
-        return info;
-    info.volume = about.dwVolumeSerialNumber;
-    info.size = (static_cast<std::int64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow;
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    const bool reparse = (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-                         ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
-                         IsLinkTag(tag.ReparseTag);
-    if (reparse)
+    if (link)
         info.kind = FileKind::Link;
-    else if (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         info.kind = FileKind::Folder;
     else
         info.kind = FileKind::File;
-    info.readOnly = info.kind == FileKind::File && (about.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (info.kind != FileKind::File)
-        info.size = 0;
+    info.readOnly = info.kind == FileKind::File && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info.size = info.kind == FileKind::File ? size : 0;
     return info;
 }
 
-// Opened for its attributes alone: no sharing is refused, nothing is read.
-FileInfo Look(const fs::path &native, DWORD flags)
+FileInfo InfoOf(HANDLE handle)
 {
-    const HANDLE handle = ::CreateFileW(detail::LongPath(native).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+        return {FileKind::Other}; // a device or a pipe in the file's place
+    BY_HANDLE_FILE_INFORMATION about;
+    if (!::GetFileInformationByHandle(handle, &about))
+        return {};
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    const bool link = (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                      ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+                      IsLinkTag(tag.ReparseTag);
+    return InfoOf(about.dwFileAttributes, (static_cast<std::int64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow,
+                  link);
+}
+
+// The attributes of the name itself, without opening it (most names are no reparse point); a
+// reparse point's tag from its folder's listing, where FindFirstFileW gives it.
+FileInfo Look(const fs::path &native, bool follow)
+{
+    const std::wstring path = detail::LongPath(native);
+    if (path.starts_with(L"\\\\.\\"))
+        return {FileKind::Other}; // a device name ("nul"), never opened to be looked at
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return {};
+    const std::int64_t size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return InfoOf(data.dwFileAttributes, size, false);
+    WIN32_FIND_DATAW found;
+    const HANDLE find = ::FindFirstFileW(path.c_str(), &found);
+    const bool link = find != INVALID_HANDLE_VALUE && IsLinkTag(found.dwReserved0);
+    if (find != INVALID_HANDLE_VALUE)
+        ::FindClose(find);
+    if (!link)
+        return InfoOf(data.dwFileAttributes, size, false);
+    if (!follow)
+        return InfoOf(data.dwFileAttributes, 0, true);
+    // Through the link: what opening it reaches.
+    const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return {};
     const FileInfo info = InfoOf(handle);
@@ -59,9 +80,9 @@ FileInfo Look(const fs::path &native, DWORD flags)
 
 } // namespace
 
-FileInfo LinkInfo(const fs::path &native) { return Look(native, FILE_FLAG_OPEN_REPARSE_POINT); }
+FileInfo LinkInfo(const fs::path &native) { return Look(native, false); }
 
-FileInfo PathInfo(const fs::path &native) { return Look(native, 0); }
+FileInfo PathInfo(const fs::path &native) { return Look(native, true); }
 
 std::optional<std::uint64_t> FreeSpaceAt(const fs::path &nativeFolder)
 {
