@@ -6,11 +6,12 @@
 // util-linux's `flock <folder> <command>`. The lock lives in the kernel alone: it changes nothing
 // on disk and ends with the process that holds it, however that ends.
 //
-// On Windows, where a folder takes no byte-range lock, the lock is a named mutex of the session,
-// named after the folder's identity (its volume's serial number and file index) and the file's
-// name in lower case: it changes nothing on disk either, and the system lets go of it when the
-// process ends. A mutex belongs to the thread that took it, so a lock is released on the thread
-// that took it (each holder keeps it in one scope).
+// On Windows, where LockFileEx locks bytes of a file (and aircraft.cfg is another file after
+// every save, while a lock file of ours would be left in the user's aircraft folder), the lock is
+// a named mutex of the session, named after the folder's identity (its volume's serial number and
+// file index) and the file's name in lower case: it changes nothing on disk either, and the
+// system lets go of it when the process ends. A mutex belongs to the thread that took it, so a
+// lock is released on the thread that took it (each holder keeps it in one scope).
 #include <chrono>
 #include <cstdint>
 #include <string>
