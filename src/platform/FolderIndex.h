@@ -9,6 +9,9 @@
 // the operation uses, is not seen; the operation then creates its own name beside it. Nothing is
 // ever overwritten on that account: files are created with O_EXCL on the exact name, so a name
 // taken meanwhile, in the same case, still makes the creation fail.
+//
+// On Windows the file system folds case itself, so there is nothing to index: an index there only
+// marks that an operation is under way.
 #include <cstddef>
 #include <memory>
 #include <string>
