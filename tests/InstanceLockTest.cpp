@@ -10,6 +10,7 @@
 #include <thread>
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,18 @@ void WriteAt(const fs::path &path, const std::string &bytes)
 }
 
 std::string OwnRecord() { return std::to_string(::getpid()) + "\n"; }
+
+// A symbolic link. On Windows by the system's own call (MinGW's C++ library makes none), which
+// needs the right to make links: without it the case is skipped.
+void MakeLink(const fs::path &target, const fs::path &link)
+{
+#ifdef _WIN32
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        GTEST_SKIP() << "this user may not make symbolic links (error " << GetLastError() << ")";
+#else
+    fs::create_symlink(target, link);
+#endif
+}
 
 // Takes the instance lock of the folder named by the argument, says "held <process id>" (or
 // "not held"), and holds it until it is killed.
@@ -66,6 +79,8 @@ TEST_P(LockFileBefore, IsReplacedByTheHoldersRecordAndNothingIsFollowed)
     const fs::path work = dir.MakeDir("work");
     const fs::path outside = dir.Write("outside.txt", "the user's file\n");
     GetParam().make(work, outside);
+    if (IsSkipped())
+        return;
     {
         InstanceLock lock(work);
         ASSERT_TRUE(lock.Held());
@@ -93,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         Before{"a record left by a crash",
                [](const fs::path &work, const fs::path &) { WriteAt(work / ".skinwell.lock", "999999999\n"); }},
         Before{"a dangling link",
-               [](const fs::path &work, const fs::path &) { fs::create_symlink(work / "gone", work / ".skinwell.lock"); }},
+               [](const fs::path &work, const fs::path &) { MakeLink(work / "gone", work / ".skinwell.lock"); }},
         Before{"a link to a file of the user's",
-               [](const fs::path &work, const fs::path &outside) { fs::create_symlink(outside, work / ".skinwell.lock"); }},
+               [](const fs::path &work, const fs::path &outside) { MakeLink(outside, work / ".skinwell.lock"); }},
         Before{"the new file of a start killed before its rename",
                [](const fs::path &work, const fs::path &) { WriteAt(work / ".skinwell.lock.a1b2c3", "4242\n"); }}),
     TestName);
