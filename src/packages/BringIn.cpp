@@ -188,9 +188,10 @@ std::vector<Candidate> Stage(const fs::path &item, const fs::path &slot, const s
 // A package's name in downloads: the list takes names without a dot.
 fs::path DownloadsName(const fs::path &name)
 {
-    std::string text = name.string();
-    std::replace(text.begin(), text.end(), '.', '_');
-    return text;
+    // In the system's own form (UTF-16 on Windows), so that no other character changes.
+    fs::path::string_type text = name.native();
+    std::replace(text.begin(), text.end(), fs::path::value_type('.'), fs::path::value_type('_'));
+    return fs::path(std::move(text));
 }
 
 // Moves a package into downloads without replacing anything there: 0, or the Windows code of
