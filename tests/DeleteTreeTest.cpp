@@ -5,6 +5,7 @@
 
 #include "catalogue/DeleteTree.h"
 #include "platform/FileOps.h"
+#include "support/Links.h"
 #include "support/TempDir.h"
 
 namespace skinwell {
@@ -66,9 +67,12 @@ TEST(DeleteDirectoryTree, LinksDeletedNeverFollowed)
     dir.Write("outside/precious.bmp", "keep me");
     SetReadOnly((dir / "outside" / "precious.bmp").string(), true);
     dir.MakeDir("temp/P1");
-    fs::create_directory_symlink(dir / "outside", dir / "temp" / "P1" / "dirlink");
+    // A link to a folder (on Windows a junction; Wine makes none), and on Linux links to files.
+    test::MakeFolderLink(dir / "temp" / "P1" / "dirlink", dir / "outside");
+#ifndef _WIN32
     fs::create_symlink(dir / "outside" / "precious.bmp", dir / "temp" / "filelink.bmp");
     fs::create_symlink(dir / "nowhere", dir / "temp" / "dangling");
+#endif
 
     EXPECT_TRUE(DeleteDirectoryTree((dir / "temp").string(), true, false, false));
     EXPECT_TRUE(fs::is_empty(dir / "temp"));

@@ -2,6 +2,7 @@
 // reading a whole package, on packages laid out in a real temp folder.
 #include "packages/Package.h"
 #include "platform/FileError.h"
+#include "support/Links.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,8 @@ TEST_F(PackageFolder, LiveryFolderIsTheLastListedFolder)
 TEST_F(PackageFolder, SymlinkToAFolderIsNoLiveryFolder)
 {
     Lay("Linked", {"installerinfo.txt", "texture.Example/"});
-    fs::create_directory_symlink(dir / "downloads/Linked/texture.Example", dir / "downloads/Linked/zz");
+    if (!test::MakeFolderLink(dir / "downloads/Linked/zz", dir / "downloads/Linked/texture.Example"))
+        GTEST_SKIP() << "this system makes no links to folders (Wine)";
     EXPECT_EQ(FindLiveryFolder("downloads\\Linked"), "texture.Example");
 }
 

@@ -12,7 +12,9 @@
 
 #include "catalogue/Unzip.h"
 #include "platform/DirList.h"
+#include "platform/FileInfo.h"
 #include "platform/FileOps.h"
+#include "support/Links.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
 
@@ -123,7 +125,8 @@ TEST_F(Unpack, NothingWrittenOutsideTheFolder)
 {
     dir.MakeDir("outside");
     const std::string outside = (dir / "outside").string();
-    fs::create_directory_symlink(dir / "outside", temp / "oldlink"); // left over in temp
+    // Left over in temp: a link to a folder (on Windows a junction; Wine makes none).
+    const bool linked = test::MakeFolderLink(temp / "oldlink", dir / "outside");
     ZipMaker()
         .File("../escaped.txt", "x")
         .File("P1/../../escaped2.txt", "x")
@@ -141,11 +144,18 @@ TEST_F(Unpack, NothingWrittenOutsideTheFolder)
         .Write(archive);
     UnzipResult r = Extract();
     EXPECT_TRUE(r.readable);
-    EXPECT_EQ(r.extracted, 2); // P1/kept.txt and the plain "link/through.txt" (folder "link" made here)
-    EXPECT_EQ(r.skipped, 11);
-    EXPECT_EQ(Tree(), (std::vector<std::string>{"outside", "temp", "temp/P1", "temp/P1/kept.txt", "temp/link",
-                                                "temp/link/through.txt", "temp/oldlink"}));
-    EXPECT_TRUE(fs::is_symlink(temp / "oldlink"));
+    // P1/kept.txt and the plain "link/through.txt" (folder "link" made here); where no link could be
+    // left over, "oldlink/through2.txt" is a plain entry too.
+    EXPECT_EQ(r.extracted, linked ? 2 : 3);
+    EXPECT_EQ(r.skipped, linked ? 11 : 10);
+    std::vector<std::string> tree = {"outside", "temp", "temp/P1", "temp/P1/kept.txt", "temp/link",
+                                     "temp/link/through.txt", "temp/oldlink"};
+    if (linked)
+        EXPECT_EQ(LinkInfo(temp / "oldlink").kind, FileKind::Link);
+    else
+        tree.push_back("temp/oldlink/through2.txt");
+    EXPECT_EQ(Tree(), tree);
+    EXPECT_FALSE(fs::exists(dir / "outside" / "through2.txt"));
 }
 
 TEST_F(Unpack, BombStopsAtItsStatedSize)
@@ -261,6 +271,7 @@ TEST_F(Unpack, AnArchiveOfManyEntriesUnpacksAsOneOfFew)
     EXPECT_FALSE(IsReadOnly(temp.string() + "\\" + name(4499)));
 
     // A central directory entry's signature spoilt in the last part.
+    SetReadOnly(temp.string() + "\\" + name(4500), false); // Windows removes no read-only file
     fs::remove_all(temp / "P1");
     std::string bytes = dir.Read("temp/pack.zip");
     const std::size_t last = bytes.rfind(std::string("PK\1\2", 4));
