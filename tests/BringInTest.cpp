@@ -1,6 +1,7 @@
 // Bringing livery zips and package folders into downloads: what arrives, under which names, and
 // that a bring-in that fails leaves downloads and the working folder exactly as they were.
 #include "packages/BringIn.h"
+#include "platform/FileInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include "packages/LocalPackages.h"
 #include "platform/FileError.h"
+#include "support/Links.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
 
@@ -66,7 +68,10 @@ TEST_F(BringIn, ZipWithTwoPackagesAndAFolder)
     AddPackage(AddPackage(zip, "Skylark_B/", "B"), "Skylark_A/", "A");
     const fs::path archive = Zip("two liveries.zip", zip);
     const fs::path folder = Folder("Skylark_C", "C");
+#ifndef _WIN32
     fs::create_symlink("/etc/passwd", folder / "texture.C" / "passwd.bmp");
+#endif
+    const bool linked = test::MakeFolderLink(folder / "texture.C" / "linked", dir.MakeDir("users folder"));
 
     const std::vector<BroughtInPackage> brought = BringIntoDownloads({archive, folder});
     ASSERT_EQ(brought.size(), 3u);
@@ -78,6 +83,9 @@ TEST_F(BringIn, ZipWithTwoPackagesAndAFolder)
     EXPECT_EQ(ReadFile(work / "downloads/Skylark_C/texture.C/skylark_t.bmp"), "bitmap of C");
     // The link in the folder is not copied; the folder itself stays where it was.
     EXPECT_FALSE(fs::exists(fs::symlink_status(work / "downloads/Skylark_C/texture.C/passwd.bmp")));
+    if (linked) {
+        EXPECT_FALSE(LinkInfo(work / "downloads/Skylark_C/texture.C/linked").Exists());
+    }
     EXPECT_TRUE(fs::exists(folder / "installerinfo.txt"));
     EXPECT_TRUE(fs::exists(archive));
     EXPECT_FALSE(fs::exists(work / BringInStagingName));
@@ -91,7 +99,7 @@ TEST_F(BringIn, AnyZipNameAndLeftoverStaging)
 {
     const fs::path users = dir.MakeDir("users folder");
     dir.Write("users folder/keep.txt", "keep");
-    fs::create_directory_symlink(users, work / BringInStagingName);
+    test::MakeFolderLink(work / BringInStagingName, users); // Wine makes none: then nothing is left over
     ZipMaker zip;
     const std::vector<BroughtInPackage> brought =
         BringIntoDownloads({Zip("\xe3\x83\xa9\xe3\x82\xa4\xe3\x83\x96.zip", AddPackage(zip, "Skylark_J/", "J"))});
@@ -99,7 +107,7 @@ TEST_F(BringIn, AnyZipNameAndLeftoverStaging)
     EXPECT_EQ(brought[0].name, "Skylark_J");
     EXPECT_EQ(ReadFile(users / "keep.txt"), "keep");
     EXPECT_EQ(std::distance(fs::directory_iterator(users), fs::directory_iterator()), 1);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(work / BringInStagingName)));
+    EXPECT_FALSE(LinkInfo(work / BringInStagingName).Exists());
 }
 
 // Where the packages lie in what arrives, and the names they get.
