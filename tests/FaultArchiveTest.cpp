@@ -76,7 +76,7 @@ Unpacked Unpack(const TempDir &dir, const std::string &name, const std::string &
         out.strays = out.strays || (entry.path().filename() != "pack.zip" && entry.path().filename() != "temp");
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(temp))
         if (!entry.is_directory())
-            out.files[fs::relative(entry.path(), temp).string()] = ReadFile(entry.path());
+            out.files[fs::relative(entry.path(), temp).generic_string()] = ReadFile(entry.path());
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "aircraftcfg/FltsimRemoval.h"
@@ -11,6 +12,7 @@
 #include "catalogue/Unzip.h"
 #include "install/Install.h"
 #include "platform/Cp1252.h"
+#include "platform/WinPath.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
 
@@ -51,7 +53,7 @@ struct World {
         PackageState state;
         ASSERT_TRUE(InstallPackage(packageFolder, Simulator::FS9, prefix.OnDriveC("C:\\FS9"), state));
         EXPECT_EQ(state.LiveryFolder, expectedLiveryFolder);
-        const fs::path installed = product / Cp1252ToUtf8(expectedLiveryFolder);
+        const fs::path installed = product / NativeFromBytes(Cp1252ToUtf8(expectedLiveryFolder));
         EXPECT_TRUE(fs::is_regular_file(installed / "a.bmp")) << installed;
 
         const std::string productFolder = prefix.OnDriveC("C:\\FS9\\Aircraft\\ZVR_Jet");
@@ -79,7 +81,10 @@ TEST(FaultNames, Cp1252LiveryFolderFromDownloadsInstallsAndRemoves)
 {
     World world;
     world.dir.Write("work/downloads/PkgCafe/installerinfo.txt", Descriptor(Cafe));
-    world.dir.Write("work/downloads/PkgCafe/texture." + CafeOnDisk + "/a.bmp", "BM");
+    // The name on the disk in the system's own form: UTF-8 on Linux, UTF-16 on Windows.
+    const fs::path folder = world.dir / "work/downloads/PkgCafe" / NativeFromBytes("texture." + CafeOnDisk);
+    fs::create_directories(folder);
+    std::ofstream(folder / "a.bmp", std::ios::binary) << "BM";
     world.InstallAndRemove("downloads\\PkgCafe", Cafe);
 }
 
