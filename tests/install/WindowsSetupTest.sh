@@ -14,11 +14,14 @@
 #   - `uninstall.exe /S` leaves no program file, Start menu entry or registry entry, and keeps
 #     downloads with the packages in it;
 #   - `setup.exe /S /D=<folder>` installs into that folder, and its uninstaller removes it whole.
+# The setup's grant of modify rights on downloads to the Users group is checked as the command it
+# gives icacls: Wine's icacls is a stub, so RecordCommandLine.exe stands in for it.
 # Usage: WindowsSetupTest.sh <Skinwell-<version>-setup.exe> <Skinwell-<version>-win64.zip> <version> <publisher>
+#          <RecordCommandLine.exe>
 set -euo pipefail
 shopt -s inherit_errexit
 
-setup=$1 zip=$2 version=$3 publisher=$4
+setup=$1 zip=$2 version=$3 publisher=$4 recorder=$5
 here=$(cd "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
 
 fail() {
@@ -46,7 +49,8 @@ trap cleanup EXIT
 # A prefix of this test's own, and a home of its own: Wine links the user's folders into the
 # home, and with its menu builder switched off writes no desktop entries for the shortcuts.
 export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all HOME=$scratch/home
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
+# icacls.exe=n: the recorder put in the place of Wine's own icacls runs instead of it.
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d;icacls.exe=n"
 unset WINEPATH DISPLAY
 mkdir "$HOME"
 echo "== a fresh Wine prefix"
@@ -69,7 +73,12 @@ reg_value() { # key value -> the value's data, or nothing; the value (Default) i
 reg_key_exists() { wine reg query "$1" >/dev/null 2>&1; }
 
 echo "== setup.exe /S"
+cp "$recorder" "$drive_c/windows/system32/icacls.exe"
 run "$setup" /S || fail "the silent setup failed: $(cat "$scratch/wine.log")"
+grant=$(tr -d '\r' <"$drive_c/recorded-commands.txt" 2>/dev/null || true)
+[[ "$grant" == *'icacls.exe" "C:\Program Files\Skinwell\downloads" /grant *S-1-5-32-545:(OI)(CI)M' ]] ||
+  fail "the setup did not give the Users group modify rights on downloads alone: icacls ran as '$grant'"
+rm "$drive_c/recorded-commands.txt"
 mkdir "$scratch/zip"
 unzip -q "$zip" -d "$scratch/zip"
 [[ -d "$scratch/zip/Skinwell" ]] || fail "the zip holds no folder Skinwell"
@@ -289,6 +298,8 @@ echo "== setup.exe /S /D=<folder>, and its uninstaller"
 run cmd /c "$(winepath -w "$setup") /S /D=C:\Sim Tools\Skinwell" ||
   fail "the silent setup into C:\\Sim Tools\\Skinwell failed"
 chosen="$drive_c/Sim Tools/Skinwell"
+[[ "$(tr -d '\r' <"$drive_c/recorded-commands.txt")" == *'"C:\Sim Tools\Skinwell\downloads" /grant '* ]] ||
+  fail "the setup into C:\\Sim Tools\\Skinwell did not grant the Users group that folder's downloads"
 [[ "$(listing "$chosen")" == "$wanted" ]] || fail "the files installed into C:\\Sim Tools\\Skinwell are not the zip's"
 [[ "$(reg_value "$uninstall" InstallLocation)" == 'C:\Sim Tools\Skinwell' ]] || fail "the uninstall entry does not name the chosen folder"
 [[ "$(shortcut Skinwell target)" == 'C:\Sim Tools\Skinwell\Skinwell.exe' ]] || fail "the Start menu entry does not start the chosen folder's program"
