@@ -2,6 +2,7 @@
 // deleting a livery's texture folder, all on real temp folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,11 +14,15 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 #include "install/Install.h"
 #include "platform/FileError.h"
 #include "platform/FileFault.h"
+#include "platform/FileInfo.h"
+#include "support/Links.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -210,7 +215,12 @@ TEST_P(InstallPackageTest, NamesInAnotherCaseAreTheSameFileAndKeepTheirContent)
 
     ASSERT_TRUE(Install(sim, "downloads\\PkgFoo"));
 
-    EXPECT_FALSE(fs::exists(Product(sim) / "texture.foo"));
+    // No second folder in another case: the one there is the aircraft's own (a file system that
+    // folds case, as Windows' does, shows the same folder by either name, so its names are read).
+    std::vector<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(Product(sim)))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "texture.foo"), 0);
     FileMap expected{{"FUSELAGE.BMP", "the user's fuselage"}, {"tail.bmp", "package tail"}, {"wings.bmp", "package wings"}};
     if (sim.simulator == Simulator::FSX)
         expected["Glass.bmp"] = "base glass";
@@ -288,13 +298,16 @@ TEST_F(InstallFailureTest, FileErrorsNameTheFileAndLeaveTheAircraftAsItWas)
         int code;
         std::string text;
     };
-    const std::string fs9Config = "\"C:\\FS9\\Aircraft\\ZVR_Example_Jet\\aircraft.cfg\": ";
+    // The paths as the program names them: C:\ of the prefix (on Windows the folder drive_c).
+    const std::string fs9Config = "\"" + prefix.OnDriveC("C:\\FS9\\Aircraft\\ZVR_Example_Jet\\aircraft.cfg") + "\": ";
     const Case cases[] = {
         {"missing aircraft folder", Fs9, [](InstallFailureTest &) {}, "downloads\\PkgA", ErrorPathNotFound,
-         "ZVR_Example_Jet is not installed in FS9: \"C:\\FS9\\Aircraft\\ZVR_Example_Jet\" does not exist."},
+         "ZVR_Example_Jet is not installed in FS9: \"" + prefix.OnDriveC("C:\\FS9\\Aircraft\\ZVR_Example_Jet") +
+             "\" does not exist."},
         {"missing aircraft folder in FSX", Fsx, [](InstallFailureTest &) {}, "downloads\\PkgA", ErrorPathNotFound,
-         "ZVR_Example_Jet is not installed in FSX: \"C:\\Program Files\\Microsoft Games\\FSX\\SimObjects\\Airplanes\\"
-         "ZVR_Example_Jet\" does not exist."},
+         "ZVR_Example_Jet is not installed in FSX: \"" +
+             prefix.OnDriveC("C:\\Program Files\\Microsoft Games\\FSX\\SimObjects\\Airplanes\\ZVR_Example_Jet") +
+             "\" does not exist."},
         {"aircraft folder without aircraft.cfg", Fs9,
          [](InstallFailureTest &t) { fs::create_directories(t.Product(Fs9)); }, "downloads\\PkgA", ErrorFileNotFound,
          fs9Config + "File not found"},
@@ -314,6 +327,10 @@ TEST_F(InstallFailureTest, FileErrorsNameTheFileAndLeaveTheAircraftAsItWas)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        // Windows removes no read-only file: what a case made read-only is made writable first.
+        std::error_code ec;
+        for (const auto &entry : fs::recursive_directory_iterator(tmp / "prefix/drive_c", ec))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
         fs::remove_all(tmp / "prefix/drive_c");
         MakePackage("PkgA", {{"fuselage.bmp", "package fuselage"}});
         c.setup(*this);
@@ -379,10 +396,15 @@ TEST_F(InstallFailureTest, UnusablePackagesAreRefusedBeforeAnythingIsWritten)
     std::string climbing = Descriptor;
     climbing.replace(climbing.find("Example-Jet"), 11, "Example-Jet\\..\\Other");
     MakePackage("Climbing", {{"fuselage.bmp", "x"}}, climbing);
+    std::vector<const char *> packages = {"downloads\\Gone", "downloads\\NoLivery", "downloads\\Climbing"};
+#ifndef _WIN32
+    // A folder named ".. ", which Windows cannot have.
     tmp.Write("work/downloads/BlankName/installerinfo.txt", Descriptor);
     tmp.Write("work/downloads/BlankName/.. /fuselage.bmp", "x");
+    packages.push_back("downloads\\BlankName");
+#endif
 
-    for (const char *package : {"downloads\\Gone", "downloads\\NoLivery", "downloads\\Climbing", "downloads\\BlankName"}) {
+    for (const char *package : packages) {
         SCOPED_TRACE(package);
         EXPECT_THROW(Install(Fs9, package), PackageError);
         EXPECT_EQ(ReadFile(Product(Fs9) / "aircraft.cfg"), ConfigText);
@@ -476,6 +498,7 @@ TEST_F(InstallAllOrNothingTest, ACopyThatFailsUndoesTheInstall)
     const std::string fsxProduct =
         prefix.OnDriveC("C:\\Program Files\\Microsoft Games\\FSX\\SimObjects\\Airplanes\\ZVR_Example_Jet\\");
     const Case cases[] = {
+#ifndef _WIN32
         {"a link to nowhere in the package", Fs9,
          [](InstallAllOrNothingTest &t) { fs::create_symlink("missing.bmp", t.work / "downloads/PkgA/texture.C/b.bmp"); },
          "Cannot copy \"downloads\\PkgA\\texture.C\\b.bmp\" to \"" + fs9Target + "b.bmp\": File not found"},
@@ -485,6 +508,7 @@ TEST_F(InstallAllOrNothingTest, ACopyThatFailsUndoesTheInstall)
              fs::create_symlink("missing.bmp", t.Product(Fsx) / "texbase/broken.bmp");
          },
          "Cannot copy \"" + fsxProduct + "texbase\\broken.bmp\" to \"" + fsxProduct + "texture.C\\broken.bmp\": File not found"},
+#endif
         {"the texture folder's name taken by a file", Fs9,
          [](InstallAllOrNothingTest &t) { WriteAt(t.Product(Fs9) / "texture.C", "a file"); },
          "Cannot copy \"downloads\\PkgA\\texture.C\\a.bmp\" to \"" + fs9Target + "a.bmp\": Invalid filename"},
@@ -493,6 +517,10 @@ TEST_F(InstallAllOrNothingTest, ACopyThatFailsUndoesTheInstall)
     const std::string config = "[fltsim.0]\ntitle=Example A\r\ntexture=A\r\r\n\r\n[General]\r\natc_type=EXAMPLE\r\n\x1a junk";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        // Windows removes no read-only file: what a case made read-only is made writable first.
+        std::error_code ec;
+        for (const auto &entry : fs::recursive_directory_iterator(tmp / "prefix/drive_c", ec))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
         fs::remove_all(tmp / "prefix/drive_c");
         fs::remove_all(work / "downloads");
         MakeProduct(c.sim, config);
@@ -520,7 +548,14 @@ TEST_F(InstallAllOrNothingTest, AFailingPackageUndoesTheWholeRun)
     other.replace(other.find("Example-Jet"), 11, "Other");
     MakePackage("PkgB", {{"b.bmp", "package b"}}, other);
     MakePackage("PkgC", {{"c.bmp", "package c"}});
+#ifndef _WIN32
     fs::create_symlink("missing.bmp", work / "downloads/PkgC/texture.C/d.bmp");
+#else
+    // Another program holds the last package's file open without sharing it.
+    const fs::path heldFile = work / "downloads/PkgC/texture.C/c.bmp";
+    const HANDLE held = ::CreateFileW(heldFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+#endif
     const FileMap before = TreeOf(Root(Fs9));
 
     const std::string failure = FailureOf([&] {
@@ -530,9 +565,36 @@ TEST_F(InstallAllOrNothingTest, AFailingPackageUndoesTheWholeRun)
         });
     });
 
+#ifndef _WIN32
     EXPECT_TRUE(failure.starts_with("Cannot copy \"downloads\\PkgC\\texture.C\\d.bmp\"")) << failure;
+#else
+    ::CloseHandle(held);
+    EXPECT_TRUE(failure.starts_with("Cannot copy \"downloads\\PkgC\\texture.C\\c.bmp\"")) << failure;
+    EXPECT_TRUE(failure.ends_with(": I/O error 32")) << failure;
+#endif
     EXPECT_EQ(TreeOf(Root(Fs9)), before);
 }
+
+#ifdef _WIN32
+// The running simulator holds aircraft.cfg open without sharing it: the install fails whole with
+// the sharing violation's text, and nothing of it is left.
+TEST_F(InstallAllOrNothingTest, AnAircraftCfgHeldOpenFailsTheInstallWhole)
+{
+    MakeProduct(Fs9);
+    MakePackage("PkgA", {{"a.bmp", "package a"}});
+    const FileMap before = TreeOf(Root(Fs9));
+    const fs::path config = Product(Fs9) / "aircraft.cfg";
+    for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
+        SCOPED_TRACE(share == 0 ? "held without sharing" : "held for reading alone");
+        const HANDLE held = ::CreateFileW(config.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const std::string failure = FailureOf([&] { Install(Fs9); });
+        ::CloseHandle(held);
+        EXPECT_TRUE(failure.ends_with(": I/O error 32")) << failure;
+        EXPECT_EQ(TreeOf(Root(Fs9)), before);
+    }
+}
+#endif
 
 // Two packages of one run may name their product in two spellings: one aircraft, so one lock,
 // taken once (a second lock of the same folder would wait for the first for good), and both
@@ -626,8 +688,11 @@ TEST(ListInstalledProductsTest, ListsZvrEntriesWithoutADotInAnyCase)
 
     EXPECT_EQ(ListInstalledProducts(prefix.OnDriveC("C:\\FS9\\Aircraft\\")),
               (std::vector<std::string>{"ZVR_Jet", "zvr_lower", "ZVR_Notes"}));
+#ifndef _WIN32
+    // Any case of the drive's path reaches it, as drive C of the prefix.
     EXPECT_EQ(ListInstalledProducts("c:\\fs9\\aircraft\\"),
               (std::vector<std::string>{"ZVR_Jet", "zvr_lower", "ZVR_Notes"}));
+#endif
     EXPECT_TRUE(ListInstalledProducts(prefix.OnDriveC("C:\\Missing\\Aircraft\\")).empty());
 }
 
@@ -655,12 +720,14 @@ TEST_F(DeleteTextureFolderTest, DeletesTheFilesAndTheEmptiedFolder)
     const fs::path outsideFile = Write(tmp / "outside" / "keep.bmp", "keep");
     fs::create_directories(tmp / "outside" / "dir");
     Write(tmp / "outside" / "dir" / "inner.bmp", "inner");
+#ifndef _WIN32
     fs::create_symlink(outsideFile, folder / "link.bmp");
-    fs::create_directory_symlink(tmp / "outside" / "dir", folder / "linkdir");
+#endif
+    test::MakeFolderLink(folder / "linkdir", tmp / "outside" / "dir"); // on Windows a junction; Wine makes none
 
     DeleteTextureFolder(productPath, "Bravo");
 
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    EXPECT_FALSE(LinkInfo(folder).Exists());
     EXPECT_EQ(ReadFile(outsideFile), "keep");
     EXPECT_EQ(ReadFile(tmp / "outside" / "dir" / "inner.bmp"), "inner");
 }
@@ -689,8 +756,8 @@ TEST_F(DeleteTextureFolderTest, DeletesNothingOutsideItsOwnFolder)
     const fs::path plain = Write(product / "texture" / "keep.bmp", "keep"); // "texture." names this
     const fs::path sibling = Write(product / "texture.Alpha" / "keep.bmp", "keep");
     const fs::path outside = Write(tmp / "outside" / "keep.bmp", "keep");
-    fs::create_directory_symlink(tmp / "outside", product / "texture.Link");
-    fs::create_directory_symlink("texture.Alpha", product / "texture.Alias");
+    const bool linked = test::MakeFolderLink(product / "texture.Link", tmp / "outside") &&
+                        test::MakeFolderLink(product / "texture.Alias", product / "texture.Alpha");
 #ifndef _WIN32
     Write(product / "texture.Evil" / "..\\aircraft.cfg", "trap");
 #endif
@@ -702,8 +769,10 @@ TEST_F(DeleteTextureFolderTest, DeletesNothingOutsideItsOwnFolder)
     EXPECT_EQ(ReadFile(config), ConfigText);
     for (const fs::path &kept : {plain, sibling, outside})
         EXPECT_EQ(ReadFile(kept), "keep") << kept;
-    EXPECT_TRUE(fs::is_symlink(product / "texture.Link"));
-    EXPECT_TRUE(fs::is_symlink(product / "texture.Alias"));
+    if (linked) {
+        EXPECT_EQ(LinkInfo(product / "texture.Link").kind, FileKind::Link);
+        EXPECT_EQ(LinkInfo(product / "texture.Alias").kind, FileKind::Link);
+    }
 #ifndef _WIN32
     EXPECT_EQ(FolderFiles(product / "texture.Evil"), (FileMap{{"..\\aircraft.cfg", "trap"}}));
 #else
