@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdint>
+#include <optional>
+
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "app/WindowActivation.h"
@@ -36,6 +39,26 @@ std::vector<std::filesystem::path> DroppedFiles(const QMimeData *data)
         files.emplace_back(QFile::encodeName(url.toLocalFile()).toStdString());
     }
     return files;
+}
+
+// What tells a zip from another put in its place: its size and modification time.
+struct ZipStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    bool operator==(const ZipStamp &) const = default;
+};
+
+std::optional<ZipStamp> StampOf(const std::filesystem::path &file)
+{
+    std::error_code ec;
+    ZipStamp stamp;
+    stamp.size = std::filesystem::file_size(file, ec);
+    if (ec)
+        return std::nullopt;
+    stamp.modified = std::filesystem::last_write_time(file, ec);
+    if (ec)
+        return std::nullopt;
+    return stamp;
 }
 
 } // namespace
@@ -116,14 +139,19 @@ void TForm1::BringIn(const std::vector<std::filesystem::path> &files, bool zipsO
         // The unpacking and copying run as every handler's long work does: the window stays a
         // window meanwhile.
         brought = Busy([&] {
+            std::vector<std::optional<ZipStamp>> before;
+            if (zipsOfDownloads)
+                for (const std::filesystem::path &file : files)
+                    before.push_back(StampOf(file));
             std::vector<BroughtInPackage> packages = BringIntoDownloads(files);
             // A zip put into downloads has its packages there now: it goes, also when the window
-            // is closed meanwhile.
-            if (zipsOfDownloads)
-                for (const std::filesystem::path &file : files) {
-                    std::error_code ec;
-                    std::filesystem::remove(file, ec);
-                }
+            // is closed meanwhile; unless another has taken its place meanwhile, which is still to
+            // be brought in.
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                std::error_code ec;
+                if (before[i] && StampOf(files[i]) == before[i])
+                    std::filesystem::remove(files[i], ec);
+            }
             return packages;
         });
         // Nothing is installed: the install panel shows the packages, the first one brought in

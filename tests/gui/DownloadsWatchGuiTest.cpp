@@ -6,14 +6,17 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "app/Controls.h"
 #include "app/Unit1.h"
 #include "gui/GuiSupport.h"
+#include "platform/FileFault.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
 
@@ -162,6 +165,41 @@ private slots:
         QCOMPARE(form_->m1->toPlainText(), QString("Information:\nExample Z\nExample Z scheme"));
         QTest::qWait(Settle * 5);
         QCOMPARE(dialogs_->boxes.size(), 1);
+    }
+
+    // A zip that another zip replaces while its packages are brought in (a copy over it, a
+    // browser's second download of that name) is not removed with it: the new one has not been
+    // brought in, and is brought in next, as any zip that arrives.
+    void zipReplacedWhileBroughtInStays()
+    {
+        const fs::path zip = work_ / "downloads/Example_Z.zip";
+        tmp_->Write("elsewhere/Example_Y.zip", ZipOf("Example_Y", "Y"));
+        struct Replace {
+            std::thread::id gui = std::this_thread::get_id();
+            fs::path from, to;
+            std::atomic<bool> done{false};
+        } replace;
+        replace.from = tmp_->Path() / "elsewhere/Example_Y.zip";
+        replace.to = zip;
+        FileFault fault;
+        fault.traceContext = &replace;
+        // At the bring-in's first file call on its thread, once the zip has been taken.
+        fault.trace = [](void *context, const char *, int, const char *) {
+            auto *r = static_cast<Replace *>(context);
+            if (std::this_thread::get_id() == r->gui || r->done.exchange(true))
+                return;
+            std::error_code ec;
+            fs::rename(r->from, r->to, ec);
+        };
+        SetFileFault(&fault);
+        tmp_->Write("work/downloads/Example_Z.zip", ZipOf("Example_Z", "Z"));
+        QTRY_COMPARE(dialogs_->Texts(), QStringList{"Brought into downloads:\nExample_Z"});
+        SetFileFault(nullptr);
+        QVERIFY(replace.done);
+        QTRY_COMPARE(dialogs_->Texts(),
+                     (QStringList{"Brought into downloads:\nExample_Z", "Brought into downloads:\nExample_Y"}));
+        QVERIFY(fs::is_regular_file(work_ / "downloads/Example_Y/texture.Y/fuselage.bmp"));
+        QVERIFY(!fs::exists(zip));
     }
 
     // What Skinwell itself does to downloads brings no second message: a zip dropped from
