@@ -82,6 +82,7 @@ private:
             if (zip_source_open(file_.get()) != 0)
                 return Fail(ZIP_ER_OPEN);
             position_ = 0;
+            fileAt_ = 0;
             return 0;
         case ZIP_SOURCE_READ:
             return Read(static_cast<unsigned char *>(data), length);
@@ -128,17 +129,33 @@ private:
         const std::uint64_t sliceEnd = directoryOffset_ + sliceSize_;
         if (position_ < directoryOffset_) {
             n = std::min(n, directoryOffset_ - position_);
-            if (!ReadAt(file_.get(), position_, into, n))
+            if (!ReadFile(position_, into, n))
                 return Fail(ZIP_ER_READ);
         } else if (position_ < sliceEnd) {
             n = std::min(n, sliceEnd - position_);
-            if (!ReadAt(file_.get(), directoryOffset_ + sliceStart_ + (position_ - directoryOffset_), into, n))
+            if (!ReadFile(directoryOffset_ + sliceStart_ + (position_ - directoryOffset_), into, n))
                 return Fail(ZIP_ER_READ);
         } else {
             std::memcpy(into, end_ + (position_ - sliceEnd), n);
         }
         position_ += n;
         return static_cast<zip_int64_t>(n);
+    }
+
+    // Reads from the file at an offset; a read that goes on where the last one ended needs no
+    // seek (libzip reads the central directory entry by entry, a few bytes at a time).
+    bool ReadFile(std::uint64_t offset, unsigned char *into, std::uint64_t size)
+    {
+        if (offset != fileAt_) {
+            if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+                zip_source_seek(file_.get(), static_cast<zip_int64_t>(offset), SEEK_SET) != 0) {
+                fileAt_ = UINT64_MAX;
+                return false;
+            }
+        }
+        const bool read = zip_source_read(file_.get(), into, size) == static_cast<zip_int64_t>(size);
+        fileAt_ = read ? offset + size : UINT64_MAX;
+        return read;
     }
 
     zip_int64_t Fail(int code)
@@ -150,6 +167,7 @@ private:
     Source file_;
     std::uint64_t directoryOffset_, sliceStart_, sliceSize_, size_;
     std::uint64_t position_ = 0;
+    std::uint64_t fileAt_ = UINT64_MAX; // where the file source stands; UINT64_MAX: not known
     unsigned char end_[EndRecordSize];
     zip_error_t error_;
 };

@@ -229,6 +229,27 @@ ChangeJournal::ChangeJournal(fs::path configNative, ChangeKind kind, std::string
     WriteNewFileSynced(path_, {data, configHead, earlierBytes, "\n"});
 }
 
+ChangeJournal::ChangeJournal(Unsynced, fs::path configNative, std::string_view earlierBytes, std::string runId,
+                             std::string_view label, std::string_view textureValue)
+    : config_(std::move(configNative)), path_(JournalPathFor(config_))
+{
+    std::string data;
+    AppendRecord(data, "journal", kMagic);
+    AppendRecord(data, "kind", "removal");
+    AppendRecord(data, "run", runId);
+    if (!label.empty())
+        AppendRecord(data, "label", label);
+    AppendRecord(data, "texture", textureValue);
+    AppendRecord(data, "earlier", EarlierDigest(earlierBytes));
+    WriteNewFile(path_, data);
+}
+
+void ChangeJournal::Sync()
+{
+    if (!SyncFile(path_) || !SyncFolder(path_.parent_path()))
+        throw FileError(LastFileError());
+}
+
 void ChangeJournal::AddInstall(std::string_view label, const std::vector<fs::path> &created)
 {
     std::string data;

@@ -39,6 +39,15 @@ public:
                   std::string runId, const std::filesystem::path &primaryConfig, std::string_view label = {},
                   std::string_view textureValue = {});
 
+    // A removal's journal written but not yet synced: Sync makes it last, and must have done so
+    // before the removal's save replaces aircraft.cfg. Called after the save's new file beside
+    // aircraft.cfg has been synced, it waits for nothing more: the journal went to the disk with
+    // that file. Failures throw FileError.
+    struct Unsynced {};
+    ChangeJournal(Unsynced, std::filesystem::path configNative, std::string_view earlierBytes, std::string runId,
+                  std::string_view label, std::string_view textureValue);
+    void Sync();
+
     const std::filesystem::path &Path() const { return path_; }
     const std::filesystem::path &Config() const { return config_; }
 

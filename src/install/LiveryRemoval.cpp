@@ -60,17 +60,28 @@ LiveryRemoval RemoveLivery(std::string_view productFolder, int position, std::st
     if (ChangeJournalEnabled() && config.Locked()) {
         const fs::path configNative = SaveTarget(configPath);
         NamingFile(NativeToProgram(JournalPathFor(configNative)), [&] {
-            journal.emplace(configNative, ChangeKind::Removal, config.Bytes(), NewRunId(), fs::path(), expectedName,
+            journal.emplace(ChangeJournal::Unsynced{}, configNative, config.Bytes(), NewRunId(), expectedName,
                             deleteFolder ? std::string_view(removed->textureValue) : std::string_view());
         });
     }
     // aircraft.cfg is written, synced, before anything is deleted, so a failed save deletes
-    // nothing and the section stays out once the deletion has begun.
+    // nothing and the section stays out once the deletion has begun. The journal lasts before
+    // the save replaces aircraft.cfg; written before the save's new file and synced after it, it
+    // reaches the disk with that file, in one wait.
     try {
         // Renumbered in its own buffer and kept by the edit as it is: one text of the file's size
         // beside the one read.
-        NamingFile(configPath, [&] { config.Save(RenumberFltsimSections(std::move(removed->configText))); });
+        NamingFile(configPath, [&] {
+            config.Stage(RenumberFltsimSections(std::move(removed->configText)));
+            if (journal)
+                journal->Sync();
+            config.Publish();
+        });
     } catch (...) {
+        try {
+            config.Restore(); // a new file written beside aircraft.cfg goes again
+        } catch (const FileError &) {
+        }
         if (journal)
             journal->Remove();
         throw;

@@ -130,6 +130,11 @@ bool SyncCreated(const std::vector<std::filesystem::path> &files, const std::vec
 void WriteNewFileSynced(const std::filesystem::path &native, std::string_view bytes);
 // The same for bytes given in pieces, written one after the other (no copy of them made).
 void WriteNewFileSynced(const std::filesystem::path &native, const std::vector<std::string_view> &pieces);
+// Such a record file written without the waits: its data started on its way to the disk
+// (sync_file_range; nothing on Windows) and nothing synced. Synced later (SyncFile, then
+// SyncFolder), after another file of the folder has been synced, it costs the disk no flush of
+// its own: the file system wrote it out with that one.
+void WriteNewFile(const std::filesystem::path &native, std::string_view bytes);
 void AppendFileSynced(const std::filesystem::path &native, std::string_view bytes);
 bool RemoveFileSynced(const std::filesystem::path &native);
 

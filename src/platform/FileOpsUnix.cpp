@@ -539,6 +539,22 @@ void WriteNewFileSynced(const fs::path &native, const std::vector<std::string_vi
     SyncFolder(native.parent_path());
 }
 
+void WriteNewFile(const fs::path &native, std::string_view bytes)
+{
+    const int fd = SysOpen(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        ThrowErrno(errno, native.string());
+    const bool written = WriteAll(fd, bytes.data(), bytes.size());
+    const int err = errno;
+    if (written)
+        SysStartWriteBack(fd); // only a hint: the later syncs make it last either way
+    if (SysClose(fd) != 0 || !written) {
+        ::unlink(native.c_str());
+        throw FileError(WinErrorFromErrno(written ? errno : err));
+    }
+    FolderIndex::NoteCreated(native.string());
+}
+
 void AppendFileSynced(const fs::path &native, std::string_view bytes)
 {
     const int fd = SysOpen(native.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);

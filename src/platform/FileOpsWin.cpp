@@ -534,6 +534,20 @@ void WriteNewFileSynced(const fs::path &native, const std::vector<std::string_vi
     SyncFolder(native.parent_path());
 }
 
+void WriteNewFile(const fs::path &native, std::string_view bytes)
+{
+    const HANDLE file = SysCreate(native, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    if (file == INVALID_HANDLE_VALUE)
+        ThrowLast();
+    const bool written = WriteAll(file, native, bytes.data(), bytes.size());
+    const int error = written ? 0 : LastFileError();
+    if (!SysClose(file, native) || !written) {
+        const int reason = written ? LastFileError() : error;
+        ::DeleteFileW(LongPath(native).c_str());
+        throw FileError(reason);
+    }
+}
+
 void AppendFileSynced(const fs::path &native, std::string_view bytes)
 {
     const HANDLE file = SysCreate(native, FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
