@@ -128,8 +128,7 @@ installed_kb=$(du -sk --apparent-size "$program" | cut -f1)
 command='"C:\Program Files\Skinwell\Skinwell.exe" "%1"'
 [[ "$(reg_value 'HKLM\Software\Classes\Applications\Skinwell.exe\shell\open\command' '(Default)')" == "$command" ]] ||
   fail "Applications\\Skinwell.exe does not open a file with Skinwell.exe"
-reg_key_exists 'HKLM\Software\Classes\Applications\Skinwell.exe\SupportedTypes' &&
-  wine reg query 'HKLM\Software\Classes\Applications\Skinwell.exe\SupportedTypes' /v .zip >/dev/null 2>&1 ||
+wine reg query 'HKLM\Software\Classes\Applications\Skinwell.exe\SupportedTypes' /v .zip >/dev/null 2>&1 ||
   fail "Applications\\Skinwell.exe does not say it opens .zip files"
 progid=$(wine reg query 'HKLM\Software\Classes\.zip\OpenWithProgids' 2>/dev/null | tr -d '\r' | sed -n 's/^ *\(Skinwell[^ ]*\) *REG_NONE.*/\1/p')
 [[ -n "$progid" ]] || fail ".zip's OpenWithProgids does not name Skinwell's"
@@ -148,7 +147,8 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [[ -s "$scratch/display" ]] || fail "Xvfb gave no display: $(cat "$scratch/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$scratch/display")
+DISPLAY=:$(head -n 1 "$scratch/display")
+export DISPLAY
 fs9="$drive_c/FS9"
 aircraft="$fs9/Aircraft/ZVR_Skylark_200"
 mkdir -p "$aircraft/texture"
@@ -171,11 +171,11 @@ printf '[fltsim.0]\r\ntitle=ZVR Skylark 200\r\nsim=skylark\r\ntexture=\r\nui_var
 expected=$(snapshot "$scratch/expected")
 
 unix_path() { winepath -u "$1" 2>/dev/null; }
-# Started as the shortcut starts it: its target, in its working folder (from elsewhere, so that
-# the program's own folder is not merely the folder it was started in, the bring-in below).
+# Started as the shortcut starts it: its target, in its working folder. (The bring-in below
+# starts it from another folder, so that its folder is not merely the one it was started in.)
 app=""
 start_program() {
-  (cd "$(unix_path "$(shortcut Skinwell workdir)")" && exec wine "$target" "$@") >"$scratch/skinwell.log" 2>&1 &
+  (cd "$(unix_path "$(shortcut Skinwell workdir)")" && exec wine "$target") >"$scratch/skinwell.log" 2>&1 &
   app=$!
   pids+=("$app")
 }
@@ -272,9 +272,10 @@ app=$!
 pids+=("$app")
 window=$(main_window)
 answer_box "$window" "the bring-in" # what it brought in
-[[ -f "$program/downloads/Skylark_Alpha/installerinfo.txt" ]] &&
-  cmp -s "$program/downloads/Skylark_Alpha/texture.Alpha/skylark_t.bmp" "$scratch/pack/Skylark_Alpha/texture.Alpha/skylark_t.bmp" ||
+if [[ ! -f "$program/downloads/Skylark_Alpha/installerinfo.txt" ]] ||
+  ! cmp -s "$program/downloads/Skylark_Alpha/texture.Alpha/skylark_t.bmp" "$scratch/pack/Skylark_Alpha/texture.Alpha/skylark_t.bmp"; then
   fail "the zip's livery was not brought into downloads: $(ls "$program/downloads")"
+fi
 close_program "$window"
 
 echo "== uninstall.exe /S keeps downloads with its packages"
