@@ -57,17 +57,18 @@ void TForm1::LookAtDownloads()
         downloadsLook_->start(); // once the handler or the box has ended
         return;
     }
-    // The folder itself while it is there; else the working folder, where it will appear.
+    // The working folder, where downloads is made, renamed or taken away (a watch follows the
+    // folder it was put on, and is told nothing when that is renamed), and the folder named
+    // downloads now, watched afresh at every look: the one watched before may have been renamed
+    // and another put in its place.
     auto *watcher = static_cast<QFileSystemWatcher *>(downloadsWatcher_);
     std::error_code ec;
     const bool there = fs::is_directory(DownloadsName, ec);
-    const QString watched = there ? QFileInfo(QStringLiteral("downloads")).absoluteFilePath() : QDir::currentPath();
-    const QStringList now = watcher->directories();
-    if (now != QStringList{watched}) {
-        if (!now.isEmpty())
-            watcher->removePaths(now);
-        watcher->addPath(watched);
-    }
+    if (const QStringList before = watcher->directories(); !before.isEmpty())
+        watcher->removePaths(before);
+    watcher->addPath(QDir::currentPath());
+    if (there)
+        watcher->addPath(QFileInfo(QStringLiteral("downloads")).absoluteFilePath());
 
     RelistPackages();
     ShowChosenWhenCopied();

@@ -144,6 +144,24 @@ private slots:
         QVERIFY(dialogs_->boxes.isEmpty());
     }
 
+    // The folder renamed to keep it aside, another made in its place, the two swapped: the list
+    // follows the folder that is named downloads now.
+    void downloadsFolderRenamed()
+    {
+        QTest::qWait(Settle * 3); // the watch has begun
+        fs::rename(work_ / "downloads", work_ / "downloads.old");
+        QTRY_COMPARE(form_->cb1->count(), 0);
+        AddPackage("Example_N", "N");
+        QTRY_COMPARE(test::Items(form_->cb1), QStringList{"Example_N"});
+
+        fs::rename(work_ / "downloads", work_ / "downloads.new");
+        fs::rename(work_ / "downloads.old", work_ / "downloads");
+        QTRY_COMPARE(test::Items(form_->cb1), (QStringList{"Example_A", "Example_B"}));
+        AddPackage("Example_C", "C");
+        QTRY_COMPARE(test::Items(form_->cb1), (QStringList{"Example_A", "Example_B", "Example_C"}));
+        QVERIFY(dialogs_->boxes.isEmpty());
+    }
+
     // A zip copied in by parts is brought in only once it is whole: one message, its package
     // chosen on the install panel, the zip gone. Nothing more is said after (the bring-in's own
     // changes to downloads included).
