@@ -457,13 +457,17 @@ bool FlushOpened(const fs::path &native, DWORD flags)
 
 bool SyncFile(const fs::path &native)
 {
+    if (FlushOpened(native, FILE_FLAG_OPEN_REPARSE_POINT))
+        return true;
     // A read-only file takes no handle for writing; NewFile flushed such a copy before it made it
     // read-only, so it is on the disk already.
+    const DWORD error = ::GetLastError();
     const DWORD attributes = AttributesOf(native);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return true;
-    return FlushOpened(native, FILE_FLAG_OPEN_REPARSE_POINT);
+    ::SetLastError(error);
+    return false;
 }
 
 // NTFS flushes a folder opened as such: its index and the log of the changes to its names, so
