@@ -383,8 +383,9 @@ TEST_P(HostileRegistries, ReadInOnePassOrPassedOverAsDamaged)
     const Registry reg(file, Hive::LocalMachine, {kFs9Key, kFsxKey});
     EXPECT_EQ(reg.KeyExists(kFs9Key), c.readable);
     EXPECT_EQ(reg.ReadString(kFsxKey, "SetupPath").has_value(), c.readable);
-    if (c.readable)
+    if (c.readable) {
         EXPECT_EQ(reg.ReadString(kFs9Key, "exe path"), "C:\\Program Files (x86)\\Microsoft Games\\Flight Simulator 9");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

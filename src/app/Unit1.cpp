@@ -49,9 +49,9 @@
 
 namespace skinwell {
 
-QString ProgramToQt(std::string_view text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+QString ProgramToQt(std::string_view text) { return QString::fromStdString(ProgramTextToUtf8(text)); }
 
-std::string QtToProgram(const QString &text) { return Utf8ToCp1252(text.toStdString()); }
+std::string QtToProgram(const QString &text) { return Utf8ToProgramText(text.toStdString()); }
 
 std::string ExeFileName() { return QtToProgram(QFileInfo(QCoreApplication::applicationFilePath()).fileName()); }
 
