@@ -262,12 +262,6 @@ std::string_view TextureFolderName(std::string_view textureValue, std::string &b
 
 } // namespace
 
-bool SameTextureFolder(std::string_view a, std::string_view b)
-{
-    std::string first, second;
-    return NamesEqualNoCase(TextureFolderName(a, first), TextureFolderName(b, second));
-}
-
 std::optional<std::string> SectionUsingTextureFolder(std::string_view configText, std::string_view textureValue)
 {
     std::string wanted, value;

@@ -49,16 +49,13 @@ inline std::string RenumberFltsimSections(const char *configText)
 // not dots and blanks alone, no "\" or "/".
 bool IsOwnTextureFolderValue(std::string_view textureValue);
 
-// Whether two texture values, each as the simulator reads it (trimmed, one pair of quotes
-// removed: as RemovedSection and profile::LineKeyValue give them), name one folder: the names
-// "texture." + value are equal without regard to case once the trailing dots and blanks that
-// Windows drops from a name are gone.
-bool SameTextureFolder(std::string_view a, std::string_view b);
-
 // The header (up to its "]") of the first livery section of the text, a section headed by a line
 // that begins with "[fltsim." in any letter case, whose texture value (its first key line whose
 // key is "texture", as RemoveFltsimSection takes it) names the same folder as textureValue;
-// nullopt when no section does.
+// nullopt when no section does. Texture values are taken as the simulator reads them (trimmed,
+// one pair of quotes removed: as RemovedSection and profile::LineKeyValue give them), and two
+// name one folder when the names "texture." + value are equal without regard to case once the
+// trailing dots and blanks that Windows drops from a name are gone.
 std::optional<std::string> SectionUsingTextureFolder(std::string_view configText, std::string_view textureValue);
 
 } // namespace skinwell

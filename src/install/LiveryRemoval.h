@@ -20,7 +20,7 @@ struct LiveryRemoval {
 // the position is checked to still name expectedName (another program may have changed the file
 // since the list was filled), the section is cut, the rest renumbered and saved, and then the
 // texture folder the section named is deleted (DeleteTextureFolder), unless a livery section left
-// in the file names the same folder (SameTextureFolder): then the folder stays, with its note.
+// in the file names the same folder (SectionUsingTextureFolder): then the folder stays, with its note.
 // Not removed, with nothing changed, when the position holds no livery of that name.
 // productFolder is a program path such as AircraftRoot() + "ZVR_Petrel_Jet". File errors throw,
 // naming their file.
