@@ -6,7 +6,7 @@
 // after which the folder is read once, so that a burst of changes (a package folder being
 // copied, a bring-in's own moves) is looked at once it has passed. While zips are still being
 // written the folder is looked at again at that pace until they are complete. Nothing is looked
-// at while a handler or a message box is open: the look follows when they have ended.
+// at while a handler, a message box or a list is open: the look follows when they have ended.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -53,8 +53,10 @@ void TForm1::LookAtDownloads()
 {
     if (closing_ || closed_)
         return;
-    if (busy_ || handlerDepth_ > 0 || bringingIn_ || boxDepth_ > 0 || QApplication::activeModalWidget()) {
-        downloadsLook_->start(); // once the handler or the box has ended
+    // An open list keeps its entries where they are, so that a click takes the one it was aimed at.
+    if (busy_ || handlerDepth_ > 0 || bringingIn_ || boxDepth_ > 0 || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget()) {
+        downloadsLook_->start(); // once the handler, the box or the list has ended
         return;
     }
     // The working folder, where downloads is made, renamed or taken away (a watch follows the

@@ -2,6 +2,7 @@
 // in cb1 without a restart, the chosen one staying chosen while it is there; a zip put there is
 // brought in once it is complete (one message), then removed; a zip that cannot be brought in
 // stays and the message says why, once; a zip still being written brings no message.
+#include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -142,6 +143,21 @@ private slots:
         QTRY_COMPARE(form_->m1->toPlainText(), QString("Information:\nExample D\nExample D scheme"));
         QVERIFY(!form_->i2->IsEmpty());
         QVERIFY(dialogs_->boxes.isEmpty());
+    }
+
+    // While the user has the list open the entries stay where they are, so that a click takes the
+    // package it was aimed at; a package that arrived meanwhile is listed once the list has closed.
+    void listStaysWhileOpen()
+    {
+        QTest::qWait(Settle * 3); // the watch has begun
+        form_->cb1->showPopup();
+        QVERIFY(QApplication::activePopupWidget());
+        AddPackage("Example_0", "0"); // listed first
+        QTest::qWait(Settle * 10);
+        QCOMPARE(test::Items(form_->cb1), (QStringList{"Example_A", "Example_B"}));
+        form_->cb1->hidePopup();
+        QTRY_COMPARE(test::Items(form_->cb1), (QStringList{"Example_0", "Example_A", "Example_B"}));
+        QCOMPARE(form_->cb1->currentText(), QString("Example_A"));
     }
 
     // The folder renamed to keep it aside, another made in its place, the two swapped: the list
