@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 #ifndef _WIN32
 #include <csignal>
 #include <fcntl.h>

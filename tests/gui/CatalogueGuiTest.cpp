@@ -12,6 +12,7 @@
 
 #include "app/Controls.h"
 #include "gui/CatalogueWorld.h"
+#include "support/Links.h"
 
 using namespace skinwell;
 using skinwell::test::Items;
@@ -302,11 +303,13 @@ private slots:
     void previewNameThatIsALinkIsNotWrittenThrough()
     {
         QFETCH(bool, dangling);
+        if (!test::SymlinksWork())
+            QSKIP("this system makes no symbolic links (Wine; Windows without the privilege)");
         ServeCatalogue();
         const std::filesystem::path victim = world_->dir.Path() / "victim.dat";
         if (!dangling)
             world_->dir.Write("victim.dat", "precious");
-        std::filesystem::create_symlink(victim, world_->dir.Path() / "images" / "red.jpg");
+        test::MakeSymlink(victim, world_->dir.Path() / "images" / "red.jpg");
         auto form = world_->MakeForm();
         QVERIFY(form);
         QTest::mouseClick(form->BitBtn11, Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "support/Links.h"
 
+#include <string>
 #include <system_error>
 
 #ifdef _WIN32
@@ -68,6 +69,53 @@ bool MakeFolderLink(const fs::path &link, const fs::path &target)
     fs::create_directory_symlink(target, link, ec);
     return !ec;
 }
+
+#endif
+
+#ifdef _WIN32
+
+namespace {
+
+void MakeWindowsSymlink(const fs::path &target, const fs::path &link, DWORD flags)
+{
+    // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE: with developer mode no privilege is needed.
+    const bool made = ::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags | 0x2) != 0;
+    const DWORD attributes = ::GetFileAttributesW(link.c_str());
+    if (!made || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        throw fs::filesystem_error("cannot create symlink", target, link,
+                                   std::make_error_code(std::errc::operation_not_supported));
+}
+
+} // namespace
+
+void MakeSymlink(const fs::path &target, const fs::path &link) { MakeWindowsSymlink(target, link, 0); }
+
+void MakeDirectorySymlink(const fs::path &target, const fs::path &link)
+{
+    MakeWindowsSymlink(target, link, SYMBOLIC_LINK_FLAG_DIRECTORY);
+}
+
+bool SymlinksWork()
+{
+    static const bool work = [] {
+        std::error_code ec;
+        const fs::path probe = fs::temp_directory_path(ec) / ("skinwell-link-probe-" + std::to_string(::GetCurrentProcessId()));
+        try {
+            MakeSymlink(probe.parent_path(), probe);
+        } catch (const fs::filesystem_error &) {
+            return false;
+        }
+        ::DeleteFileW(probe.c_str());
+        return true;
+    }();
+    return work;
+}
+
+#else
+
+void MakeSymlink(const fs::path &target, const fs::path &link) { fs::create_symlink(target, link); }
+void MakeDirectorySymlink(const fs::path &target, const fs::path &link) { fs::create_directory_symlink(target, link); }
+bool SymlinksWork() { return true; }
 
 #endif
 

@@ -336,6 +336,16 @@ std::string ReadFile(const fs::path &path)
     return out.str();
 }
 
+void RemoveAll(const fs::path &path)
+{
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec)))
+        MakeWritable(path);
+    else if (fs::exists(fs::symlink_status(path, ec)))
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+    fs::remove_all(path);
+}
+
 void MakeReadOnly(const fs::path &path)
 {
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

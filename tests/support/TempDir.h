@@ -127,6 +127,10 @@ std::string RegEscape(std::string_view text);
 // Windows.
 void MakeReadOnly(const std::filesystem::path &path);
 
+// Removes a file or a folder with everything in it, read-only files too (which Windows would
+// not delete).
+void RemoveAll(const std::filesystem::path &path);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path &path);
 // Every file and folder below dir by its relative path ("/" between names on every system), with its bytes ("<dir>" for a folder),
