@@ -172,11 +172,12 @@ const KillCase Cases[] = {
 };
 
 // In a child process: the case named by the first argument in the world of the third, ended at
-// the call counted by the second. The exit code: KilledExit when it was ended there, 0 when the
-// work ran to its end first, 1 when it failed.
+// the call counted by the second, with the journal kept or not as the fourth says. The exit code:
+// KilledExit when it was ended there, 0 when the work ran to its end first, 1 when it failed.
 SKINWELL_CHILD_WORK(KilledCase)
 {
     World world{fs::path(arguments.at(2))};
+    SetChangeJournalEnabled(arguments.at(3) == "journal");
     FileFault fault{.failCall = std::stol(arguments.at(1)), .exitCode = KilledExit};
     SetFileFault(&fault);
     for (const KillCase &c : Cases) {
@@ -196,7 +197,9 @@ SKINWELL_CHILD_WORK(KilledCase)
 // KilledExit when it was ended there, 0 when the work ran to its end first, 1 when it failed.
 int RunKilledAt(World &world, const KillCase &c, long call)
 {
-    return RunChild("KilledCase", {c.name, std::to_string(call), world.dir.Path().string()}).exitCode;
+    return RunChild("KilledCase", {c.name, std::to_string(call), world.dir.Path().string(),
+                                   ChangeJournalEnabled() ? "journal" : "none"})
+        .exitCode;
 }
 
 struct Run {

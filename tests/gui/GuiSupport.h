@@ -78,7 +78,8 @@ inline ChildRun RunSelf(const QStringList &arguments, const QString &workingFold
         child.waitForFinished();
         return run;
     }
-    run.output = QString::fromUtf8(child.readAllStandardOutput());
+    // Lines as the child wrote them, whatever the system's line end of text output (CR LF on Windows).
+    run.output = QString::fromUtf8(child.readAllStandardOutput()).replace("\r\n", "\n");
     run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     return run;
 }

@@ -356,7 +356,7 @@ void InstallGuiTest::allModeStopsAtTheFirstFailure()
 
     form.BitBtn3->click();
 
-    QCOMPARE(world.dialogs.Texts(), QStringList({world.OnDriveC(error.replace("@work", world.Work()))}));
+    QCOMPARE(world.dialogs.Texts(), QStringList({world.OnDriveC(error).replace("@work", world.Work())}));
     QCOMPARE(ReadFile(world.fs9Product / "aircraft.cfg"), Installed("A"));
     QVERIFY(FolderFiles(world.fs9Product / "texture.A") == (FileMap{{"fuselage.bmp", "package fuselage A"}}));
     QVERIFY(!fs::exists(world.fs9Product / "texture.B"));

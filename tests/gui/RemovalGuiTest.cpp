@@ -79,7 +79,7 @@ class RemovalGuiTest : public QObject {
     {
         dir_->Write(fs::relative(Config(), dir_->Path()).string(), config);
         for (const std::string &folder : textureFolders)
-            dir_->Write(fs::relative(Product() / folder / "a.bmp", dir_->Path()).string(), "bitmap");
+            dir_->Write(fs::relative(Product() / test::Utf8Path(folder) / "a.bmp", dir_->Path()).string(), "bitmap");
     }
 
     void OpenProduct(const QString &name = "ZVR_Demo")
@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(form_->cb4->currentIndex(), liveries.isEmpty() ? -1 : 0);
         QCOMPARE(form_->cb3->currentText(), QString("ZVR_Demo"));
         for (const std::string &folder : folders)
-            QCOMPARE(fs::exists(Product() / folder), folder != gone.toStdString());
+            QCOMPARE(fs::exists(Product() / test::Utf8Path(folder)), folder != gone.toStdString());
         QVERIFY(fs::exists(Product() / "texture" / "a.bmp"));
         QVERIFY(fs::exists(Aircraft() / "ZVR_Other" / "texture.Bravo" / "a.bmp"));
     }
@@ -301,7 +301,7 @@ private slots:
         liveries.removeAt(k);
         QCOMPARE(Items(form_->cb4), liveries);
         for (const std::string &folder : folders)
-            QCOMPARE(fs::exists(Product() / folder), folder != gone.toStdString());
+            QCOMPARE(fs::exists(Product() / test::Utf8Path(folder)), folder != gone.toStdString());
         QVERIFY(fs::exists(Product() / "texture" / "a.bmp"));
     }
 
@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(test::ReadFile(Config())), QByteArray::fromStdString(written));
         QCOMPARE(Items(form_->cb4), left);
         for (std::size_t i = 0; i < folders.size(); ++i)
-            QCOMPARE(fs::exists(Product() / folders.begin()[i]), static_cast<int>(i) != k);
+            QCOMPARE(fs::exists(Product() / test::Utf8Path(folders.begin()[i])), static_cast<int>(i) != k);
 
         // A package for the same aircraft, listed when the window opens again.
         const std::string descriptor = Crlf({"[fltsim.xx]", "title=Demo Delta", "texture=Delta", "ui_variation=Delta",

@@ -72,7 +72,8 @@ int Start(int argc, char **argv)
     }
     if (std::string(argv[1]) == "--start-and-crash") {
 #ifdef _WIN32
-        TerminateProcess(GetCurrentProcess(), 9);
+        // Ended as a crash ends a program on Windows: with the exception's status as its code.
+        TerminateProcess(GetCurrentProcess(), STATUS_ACCESS_VIOLATION);
 #else
         std::raise(SIGKILL);
 #endif
@@ -99,7 +100,8 @@ test::ChildRun RunWhileRunning(const QStringList &arguments, const QString &work
         child.waitForFinished();
         return run;
     }
-    run.output = QString::fromUtf8(child.readAllStandardOutput());
+    // Lines as the child wrote them, whatever the system's line end of text output (CR LF on Windows).
+    run.output = QString::fromUtf8(child.readAllStandardOutput()).replace("\r\n", "\n");
     run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     return run;
 }

@@ -51,6 +51,15 @@ void PutEnv(const std::string &name, const std::optional<std::string> &value)
 
 } // namespace
 
+fs::path Utf8Path(std::string_view utf8)
+{
+#ifdef _WIN32
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+    return fs::path(utf8);
+#endif
+}
+
 std::string RegEscape(std::string_view text)
 {
     std::string out;
@@ -109,7 +118,7 @@ TempDir::~TempDir()
 
 fs::path TempDir::Write(const std::string &relative, std::string_view bytes) const
 {
-    fs::path file = path_ / relative;
+    fs::path file = path_ / Utf8Path(relative);
     fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -120,12 +129,12 @@ fs::path TempDir::Write(const std::string &relative, std::string_view bytes) con
 
 fs::path TempDir::MakeDir(const std::string &relative) const
 {
-    fs::path dir = path_ / relative;
+    fs::path dir = path_ / Utf8Path(relative);
     fs::create_directories(dir);
     return dir;
 }
 
-std::string TempDir::Read(const std::string &relative) const { return ReadFile(path_ / relative); }
+std::string TempDir::Read(const std::string &relative) const { return ReadFile(path_ / Utf8Path(relative)); }
 
 WorkingDirGuard::WorkingDirGuard(const fs::path &dir) : previous_(fs::current_path()) { fs::current_path(dir); }
 

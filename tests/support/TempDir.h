@@ -11,6 +11,10 @@
 
 namespace skinwell::test {
 
+// A path from the UTF-8 bytes of its names (as Linux has them on disk), on every system. (On
+// Windows a path made of a plain string would read its bytes otherwise.)
+std::filesystem::path Utf8Path(std::string_view utf8);
+
 // A fresh folder under the system's temp folder, removed with everything in it at the end.
 class TempDir {
 public:
@@ -27,7 +31,8 @@ public:
     TempDir &operator=(const TempDir &) = delete;
 
     const std::filesystem::path &Path() const { return path_; }
-    std::filesystem::path operator/(const std::string &relative) const { return path_ / relative; }
+    // A path below the folder; relative paths here are UTF-8.
+    std::filesystem::path operator/(const std::string &relative) const { return path_ / Utf8Path(relative); }
     // Writes bytes to a file below the folder, creating the folders on the way.
     std::filesystem::path Write(const std::string &relative, std::string_view bytes) const;
     std::filesystem::path MakeDir(const std::string &relative) const;
