@@ -1,6 +1,8 @@
 #include "catalogue/ZipParts.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace skinwell {
