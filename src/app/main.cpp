@@ -1,6 +1,7 @@
 // Skinwell: installs, removes and downloads liveries of the vendor's add-on aircraft for FS9 and FSX.
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QIcon>
 
 #include <filesystem>
@@ -9,6 +10,41 @@
 #include "app/DisplayPlatform.h"
 #include "app/ProgramStart.h"
 #include "app/Unit1.h"
+
+namespace {
+
+// Sets the program's window icon, drawn in every size there is of it, once the first widget has
+// been painted: X11 takes all the sizes with the icon, and decoding them at start kept the first
+// frame waiting. The icon comes when the events of the painted frame have been handled.
+class WindowIconAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        QIcon icon;
+        const QDir art(":/art");
+        for (const QString &name : art.entryList({"icon-*.png"}))
+            icon.addFile(art.filePath(name));
+        QApplication::setWindowIcon(icon);
+        deleteLater();
+        return true;
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -25,11 +61,9 @@ int main(int argc, char *argv[])
     // icon, drawn with the rest of the artwork in every size there is of it.
     QApplication::setApplicationName("Skinwell");
     QGuiApplication::setDesktopFileName(SKINWELL_APP_ID);
-    QIcon icon;
-    const QDir art(":/art");
-    for (const QString &name : art.entryList({"icon-*.png"}))
-        icon.addFile(art.filePath(name));
-    QApplication::setWindowIcon(icon);
+    // The icon's files are decoded once the window's first frame is on the screen, which does not
+    // need them (see WindowIconAfterFirstPaint).
+    app.installEventFilter(new WindowIconAfterFirstPaint(&app));
 
     skinwell::StartedProgram program = skinwell::StartSkinwell({}, files, startupId);
     if (!program.form)
