@@ -52,7 +52,9 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 # One name per entry, version constraints and alternatives cut off.
 names=" $(tr ',' '\n' <<<"$depends" | sed 's/[(|].*//; s/ //g' | tr '\n' ' ') "
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libcurl4 libzip4 libyaml-cpp0.7 fonts-urw-base35; do
+# libcurl and libzip are loaded by the program itself, so the package must name them; yaml-cpp is
+# linked in from its static archive.
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libcurl4 libzip4 fonts-urw-base35; do
   [[ "$names" == *" $needed "* ]] || fail "the package does not depend on $needed: Depends: $depends"
 done
 echo "Depends: $depends"
