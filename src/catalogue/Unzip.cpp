@@ -1,7 +1,5 @@
 #include "catalogue/Unzip.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "catalogue/ZipLibrary.h"
 #include "catalogue/ZipParts.h"
 #include "platform/Cp1252.h"
 #include "platform/FileError.h"
@@ -27,10 +26,10 @@ namespace {
 constexpr std::size_t BufferSize = 64 * 1024;
 
 struct ZipCloser {
-    void operator()(zip_t *za) const { zip_discard(za); }
+    void operator()(zip_t *za) const { Zip().discard(za); }
 };
 struct ZipFileCloser {
-    void operator()(zip_file_t *zf) const { zip_fclose(zf); }
+    void operator()(zip_file_t *zf) const { Zip().fclose(zf); }
 };
 
 // What the stored attributes say about an entry.
@@ -46,7 +45,7 @@ EntryKind KindOf(zip_t *za, zip_uint64_t index, const std::string &name)
     kind.folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0)
+    if (Zip().fileGetExternalAttributes(za, index, 0, &opsys, &attributes) != 0)
         return kind;
     // A Unix entry's upper half is its mode, in the octal bits every Unix zip tool writes: the
     // kind of file (link 0120000, folder 0040000) and the owner's write bit 0200.
@@ -93,11 +92,11 @@ bool IsUtf8(std::string_view text)
 // letters beyond ASCII is almost never well-formed UTF-8, so such a name is read as UTF-8.
 std::string ProgramName(zip_t *za, zip_uint64_t index)
 {
-    const char *raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+    const char *raw = Zip().getName(za, index, ZIP_FL_ENC_RAW);
     if (!raw)
         return {};
     std::string rawName(raw);
-    const char *strict = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
+    const char *strict = Zip().getName(za, index, ZIP_FL_ENC_STRICT);
     if (strict && rawName != strict && !IsUtf8(rawName))
         return rawName;
     return Utf8ToCp1252(rawName);
@@ -223,8 +222,8 @@ private:
     bool WriteFile(zip_uint64_t index, const std::vector<std::string> &parts, bool readOnly, int &error)
     {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        Zip().statInit(&st);
+        if (Zip().statIndex(za_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             return false;
         if (st.size > budget_) {
             error = ErrorDiskFull; // it would not fit
@@ -233,7 +232,7 @@ private:
         const std::string program = ProgramPath(parts, parts.size());
         if (!Inside(program))
             return false;
-        std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(za_, index, 0));
+        std::unique_ptr<zip_file_t, ZipFileCloser> entry(Zip().fopenIndex(za_, index, 0));
         if (!entry)
             return false;
         NewFile out(program);
@@ -261,7 +260,7 @@ private:
         std::uint64_t written = 0;
         for (;;) {
             std::uint64_t want = std::min<std::uint64_t>(BufferSize, stated - written + 1);
-            zip_int64_t got = zip_fread(entry, buffer_.data(), want);
+            zip_int64_t got = Zip().fread(entry, buffer_.data(), want);
             if (got < 0)
                 return StreamResult::Damaged;
             if (got == 0)
@@ -292,6 +291,10 @@ UnzipResult ExtractArchive(std::string_view archivePath, std::string_view extrac
 UnzipResult ExtractArchiveFile(const std::filesystem::path &nativeArchive, std::string_view extractDir)
 {
     UnzipResult result;
+    if (!Zip().error.empty()) {
+        result.error = 126; // ERROR_MOD_NOT_FOUND: libzip could not be loaded
+        return result;
+    }
     try {
         FolderIndex folders; // one listing per folder for the whole archive
         int error = 0;
@@ -315,7 +318,7 @@ UnzipResult ExtractArchiveFile(const std::filesystem::path &nativeArchive, std::
                 }
                 extractor.Use(za.get());
                 bool goOn = true;
-                const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+                const zip_int64_t count = Zip().getNumEntries(za.get(), 0);
                 for (zip_int64_t i = 0; i < count && goOn; ++i)
                     goOn = extractor.Entry(static_cast<zip_uint64_t>(i), result);
                 if (!goOn)
@@ -323,12 +326,12 @@ UnzipResult ExtractArchiveFile(const std::filesystem::path &nativeArchive, std::
             }
             return result;
         }
-        std::unique_ptr<zip_t, ZipCloser> za(zip_open(native.c_str(), ZIP_RDONLY, &error));
+        std::unique_ptr<zip_t, ZipCloser> za(Zip().open(native.c_str(), ZIP_RDONLY, &error));
         if (!za)
             return result;
         result.readable = true;
         Extractor extractor(za.get(), extractDir);
-        zip_int64_t count = zip_get_num_entries(za.get(), 0);
+        zip_int64_t count = Zip().getNumEntries(za.get(), 0);
         for (zip_int64_t i = 0; i < count; ++i) {
             if (!extractor.Entry(static_cast<zip_uint64_t>(i), result))
                 break;

@@ -30,16 +30,16 @@ void PutLittle(unsigned char *p, std::uint64_t value, int bytes)
 }
 
 struct SourceFree {
-    void operator()(zip_source_t *source) const { zip_source_free(source); }
+    void operator()(zip_source_t *source) const { Zip().sourceFree(source); }
 };
 using Source = std::unique_ptr<zip_source_t, SourceFree>;
 
 Source FileSource(const std::string &native)
 {
     zip_error_t error;
-    zip_error_init(&error);
-    Source source(zip_source_file_create(native.c_str(), 0, 0, &error));
-    zip_error_fini(&error);
+    Zip().errorInit(&error);
+    Source source(Zip().sourceFileCreate(native.c_str(), 0, 0, &error));
+    Zip().errorFini(&error);
     return source;
 }
 
@@ -47,9 +47,9 @@ Source FileSource(const std::string &native)
 bool ReadAt(zip_source_t *source, std::uint64_t offset, void *into, std::uint64_t size)
 {
     if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
-        zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) != 0)
+        Zip().sourceSeek(source, static_cast<zip_int64_t>(offset), SEEK_SET) != 0)
         return false;
-    return zip_source_read(source, into, size) == static_cast<zip_int64_t>(size);
+    return Zip().sourceRead(source, into, size) == static_cast<zip_int64_t>(size);
 }
 
 // One part as an archive of its own, for libzip: the file's bytes up to its central directory,
@@ -61,7 +61,7 @@ public:
         : file_(std::move(file)), directoryOffset_(directoryOffset), sliceStart_(sliceStart), sliceSize_(sliceSize),
           size_(directoryOffset + sliceSize + EndRecordSize)
     {
-        zip_error_init(&error_);
+        Zip().errorInit(&error_);
         std::memset(end_, 0, sizeof end_);
         PutLittle(end_, 0x06054b50, 4);
         PutLittle(end_ + 8, entries, 2);
@@ -69,7 +69,7 @@ public:
         PutLittle(end_ + 12, sliceSize, 4);
         PutLittle(end_ + 16, directoryOffset, 4);
     }
-    ~PartSource() { zip_error_fini(&error_); }
+    ~PartSource() { Zip().errorFini(&error_); }
 
     static zip_int64_t Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
     {
@@ -81,7 +81,7 @@ private:
     {
         switch (command) {
         case ZIP_SOURCE_OPEN:
-            if (zip_source_open(file_.get()) != 0)
+            if (Zip().sourceOpen(file_.get()) != 0)
                 return Fail(ZIP_ER_OPEN);
             position_ = 0;
             fileAt_ = 0;
@@ -89,24 +89,24 @@ private:
         case ZIP_SOURCE_READ:
             return Read(static_cast<unsigned char *>(data), length);
         case ZIP_SOURCE_CLOSE:
-            zip_source_close(file_.get());
+            Zip().sourceClose(file_.get());
             return 0;
         case ZIP_SOURCE_STAT: {
             if (length < sizeof(zip_stat_t))
                 return Fail(ZIP_ER_INVAL);
             auto *st = static_cast<zip_stat_t *>(data);
-            zip_stat_init(st);
+            Zip().statInit(st);
             st->size = size_;
             st->valid |= ZIP_STAT_SIZE;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&error_, data, length);
+            return Zip().errorToData(&error_, data, length);
         case ZIP_SOURCE_FREE:
             delete this;
             return 0;
         case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = zip_source_seek_compute_offset(position_, size_, data, length, &error_);
+            const zip_int64_t to = Zip().sourceSeekComputeOffset(position_, size_, data, length, &error_);
             if (to < 0)
                 return -1;
             position_ = static_cast<std::uint64_t>(to);
@@ -115,7 +115,7 @@ private:
         case ZIP_SOURCE_TELL:
             return static_cast<zip_int64_t>(position_);
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+            return Zip().sourceMakeCommandBitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                                                   ZIP_SOURCE_SUPPORTS, -1);
         default:
@@ -150,19 +150,19 @@ private:
     {
         if (offset != fileAt_) {
             if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
-                zip_source_seek(file_.get(), static_cast<zip_int64_t>(offset), SEEK_SET) != 0) {
+                Zip().sourceSeek(file_.get(), static_cast<zip_int64_t>(offset), SEEK_SET) != 0) {
                 fileAt_ = UINT64_MAX;
                 return false;
             }
         }
-        const bool read = zip_source_read(file_.get(), into, size) == static_cast<zip_int64_t>(size);
+        const bool read = Zip().sourceRead(file_.get(), into, size) == static_cast<zip_int64_t>(size);
         fileAt_ = read ? offset + size : UINT64_MAX;
         return read;
     }
 
     zip_int64_t Fail(int code)
     {
-        zip_error_set(&error_, code, 0);
+        Zip().errorSet(&error_, code, 0);
         return -1;
     }
 
@@ -179,12 +179,12 @@ private:
 ZipParts::ZipParts(const std::string &native) : native_(native)
 {
     Source file = FileSource(native);
-    if (!file || zip_source_open(file.get()) != 0)
+    if (!file || Zip().sourceOpen(file.get()) != 0)
         return;
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(file.get(), &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size < EndRecordSize) {
-        zip_source_close(file.get());
+    Zip().statInit(&st);
+    if (Zip().sourceStat(file.get(), &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size < EndRecordSize) {
+        Zip().sourceClose(file.get());
         return;
     }
     fileSize_ = st.size;
@@ -266,7 +266,7 @@ ZipParts::ZipParts(const std::string &native) : native_(native)
         parts.push_back(part);
         parts_ = std::move(parts);
     }();
-    zip_source_close(file.get());
+    Zip().sourceClose(file.get());
 }
 
 ZipParts::~ZipParts() = default;
@@ -279,17 +279,17 @@ zip_t *ZipParts::Open(std::size_t i) const
     const Part &part = parts_[i];
     auto *state = new PartSource(std::move(file), directoryOffset_, part.start, part.size, part.entries);
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_function_create(&PartSource::Callback, state, &error);
+    Zip().errorInit(&error);
+    zip_source_t *source = Zip().sourceFunctionCreate(&PartSource::Callback, state, &error);
     if (!source) {
         delete state;
-        zip_error_fini(&error);
+        Zip().errorFini(&error);
         return nullptr;
     }
-    zip_t *za = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
+    zip_t *za = Zip().openFromSource(source, ZIP_RDONLY, &error);
+    Zip().errorFini(&error);
     if (!za)
-        zip_source_free(source); // which frees the state too
+        Zip().sourceFree(source); // which frees the state too
     return za;
 }
 

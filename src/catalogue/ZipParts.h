@@ -6,12 +6,12 @@
 // central directory is cut into slices, each given an end record of its own. Each part is an
 // archive libzip reads as it reads the whole, with the same entries in the same order, so only one
 // part's records are held at a time.
-#include <zip.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "catalogue/ZipLibrary.h"
 
 namespace skinwell {
 

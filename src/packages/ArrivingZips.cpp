@@ -1,7 +1,6 @@
 #include "packages/ArrivingZips.h"
 
-#include <zip.h>
-
+#include "catalogue/ZipLibrary.h"
 #include "platform/WinPath.h"
 
 namespace fs = std::filesystem;
@@ -91,11 +90,13 @@ void ArrivingZips::Taken(const fs::path &zip)
 
 bool OpensAsZip(const fs::path &archive)
 {
+    if (!Zip().error.empty())
+        return false;
     int error = 0;
-    zip_t *opened = zip_open(NativeBytes(archive).c_str(), ZIP_RDONLY, &error);
+    zip_t *opened = Zip().open(NativeBytes(archive).c_str(), ZIP_RDONLY, &error);
     if (!opened)
         return false;
-    zip_discard(opened);
+    Zip().discard(opened);
     return true;
 }
 
