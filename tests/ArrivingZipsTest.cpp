@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/Links.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
 
@@ -28,8 +29,8 @@ std::string ZipBytes(const TempDir &dir, const std::string &letter)
     ZipMaker().File("Skylark_" + letter + "/installerinfo.txt", "[fltsim.xx]\r\ntexture=" + letter + "\r\n")
         .File("Skylark_" + letter + "/texture." + letter + "/a.bmp", std::string(5000, letter[0]))
         .Write(scratch);
-    std::ifstream in(scratch, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read and closed before the removal: Windows removes no file that is open.
+    const std::string bytes = ReadFile(scratch);
     fs::remove(scratch);
     return bytes;
 }
@@ -122,7 +123,8 @@ TEST_F(ArrivingZipsTest, OnlyZipFilesCount)
         dir_.Write(std::string("downloads/") + name, bytes);
     dir_.MakeDir("downloads/Folder.zip");
     dir_.Write("elsewhere.zip", bytes);
-    fs::create_symlink(dir_.Path() / "elsewhere.zip", downloads_ / "link.zip");
+    if (SymlinksWork()) // (Wine makes none)
+        MakeSymlink(dir_.Path() / "elsewhere.zip", downloads_ / "link.zip");
     dir_.Write("downloads/UPPER.ZIP", bytes);
     EXPECT_EQ(At(0ms).ready, Names{});
     EXPECT_EQ(At(Settle).ready, Names{"UPPER.ZIP"});

@@ -257,7 +257,7 @@ TEST(HttpLimits, ACatalogueFetchEndsAtItsLimitsNamingThem)
     drip.dripMilliseconds = 100; // 20 bytes a second: never a stall
     server.Serve("/drip", drip);
     HttpResponse header = HttpResponse::Ok("body");
-    header.headers.emplace_back("X-Long", std::string(10 << 20, 'h'));
+    header.headers.emplace_back("X-Long", std::string(1 << 20, 'h')); // ten times the limit
     server.Serve("/long-header", header);
 
     HttpSettings settings = Quick();

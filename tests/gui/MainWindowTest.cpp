@@ -85,7 +85,9 @@ QString Expected(QString failure)
         return failure;
     int end = failure.indexOf('"', at);
     std::string relative = failure.mid(at + 1, end - at - 1).toStdString();
-    return failure.replace(at, end - at, ProgramToQt(NativeToProgram(std::filesystem::current_path() / relative)));
+    return failure.replace(
+        at, end - at,
+        ProgramToQt(NativeToProgram(std::filesystem::current_path() / std::filesystem::path(relative).make_preferred())));
 }
 
 // What a screen reader announces for a control: on Linux a combo box's name is its current entry

@@ -3,6 +3,7 @@
 // put INSTALL and the close box beyond the screen's edge. The screen is the offscreen platform's,
 // of the size SKINWELL_TEST_SCREEN gives (800x600 when unset); QT_SCALE_FACTOR scales it.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QScreen>
 #include <QtTest>
@@ -76,6 +77,9 @@ int main(int argc, char *argv[])
     if (size.isEmpty())
         size = "800x600";
     std::unique_ptr<test::TempDir> configDir;
+#ifdef _WIN32
+    QString before; // the current folder, while the platform starts in the file's
+#endif
     {
         const QList<QByteArray> sides = size.split('x');
         configDir = std::make_unique<test::TempDir>();
@@ -86,9 +90,21 @@ int main(int argc, char *argv[])
         file.write("{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": " + sides[0] +
                    ", \"height\": " + sides[1] + ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96}]}");
         file.close();
+#ifdef _WIN32
+        // The platform's arguments are split at every ":", a drive's too: the file is named from
+        // the folder it lies in, the current one while the platform starts.
+        before = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(configDir->Path().string()));
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screens.json");
+#else
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+#endif
     }
     QApplication app(argc, argv);
+#ifdef _WIN32
+    QGuiApplication::primaryScreen(); // the platform has started
+    QDir::setCurrent(before);
+#endif
     PlacementGuiTest test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -5,12 +5,13 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <QApplication>
+
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <optional>
 
 #include "app/Unit1.h"
 #include "gui/GuiSupport.h"
@@ -18,6 +19,7 @@
 #include "install/LiveryRemoval.h"
 #include "platform/FileFault.h"
 #include "platform/WinPath.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -44,11 +46,16 @@ struct World {
     std::unique_ptr<TForm1> form;
     fs::path product = prefix.DriveC() / "FS9" / "Aircraft" / "ZVR_Petrel_Jet";
 
+    // A child process's view of the world its test made.
+    explicit World(const fs::path &existing) : tmp(existing) {}
+
     World()
     {
+#ifndef _WIN32
         // Drive letters name this world's prefix (a window of an earlier world chose its own).
         SetDrivePrefix(prefix.Dir());
-        prefix.WriteSystemReg(test::SystemRegText("C:\\FS9", std::nullopt));
+#endif
+        prefix.RegisterSimulators("C:\\FS9", std::nullopt);
         tmp.Write("prefix/drive_c/FS9/Aircraft/ZVR_Petrel_Jet/aircraft.cfg", ConfigText);
         tmp.Write("prefix/drive_c/FS9/Aircraft/ZVR_Petrel_Jet/texture.House/a.bmp", "house");
         tmp.Write("work/downloads/PolarExpress/installerinfo.txt",
@@ -73,38 +80,48 @@ struct World {
     }
 };
 
-void InstallPolarExpress()
+void InstallPolarExpress(const World &world)
 {
     PackageState state;
-    InstallPackage("downloads\\PolarExpress", Simulator::FS9, "C:\\FS9", state);
+    InstallPackage("downloads\\PolarExpress", Simulator::FS9, world.prefix.OnDriveC("C:\\FS9"), state);
 }
 
-void RemoveHouse() { RemoveLivery("C:\\FS9\\Aircraft\\ZVR_Petrel_Jet", 0, "House"); }
+void RemoveHouse(const World &world)
+{
+    RemoveLivery(world.prefix.OnDriveC("C:\\FS9\\Aircraft\\ZVR_Petrel_Jet"), 0, "House");
+}
+
+// In a child process: the install ("install") or the removal ("removal", counting its unlinks
+// only) in the world of the second argument, ended at the call counted by the third.
+SKINWELL_CHILD_WORK(KilledWork)
+{
+    const World world{fs::path(arguments.at(1))};
+    const bool install = arguments.at(0) == "install";
+    FileFault fault{.failCall = std::stol(arguments.at(2)), .only = install ? nullptr : "unlink", .exitCode = 77};
+    SetFileFault(&fault);
+    try {
+        if (install)
+            InstallPolarExpress(world);
+        else
+            RemoveHouse(world);
+    } catch (...) {
+    }
+    return 0;
+}
 
 // Runs the work in a child process that ends itself at the call; true when it was ended there.
-bool KilledAt(const std::function<void()> &work, long call)
+bool KilledAt(const World &world, const char *work, long call)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        FileFault fault{.failCall = call, .exitCode = 77};
-        SetFileFault(&fault);
-        try {
-            work();
-        } catch (...) {
-        }
-        _exit(0);
-    }
-    int status = -1;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 77;
+    return test::RunChild("KilledWork", {work, world.tmp.Path().string(), std::to_string(call)}).exitCode == 77;
 }
 
 // The number of file calls the work makes, in a world of its own.
-long CallsOf(const std::function<void()> &work)
+long CallsOf(const std::function<void(const World &)> &work)
 {
     World world;
     FileFault count;
     SetFileFault(&count);
-    work();
+    work(world);
     SetFileFault(nullptr);
     return count.calls;
 }
@@ -127,7 +144,7 @@ void RecoveryGuiTest::aKilledInstallIsTakenBackAtStart()
     for (long call = calls - 1; call > 0 && !found; --call) {
         World world;
         const Tree before = world.Simulator();
-        QVERIFY(KilledAt(InstallPolarExpress, call));
+        QVERIFY(KilledAt(world, "install", call));
         const std::string config = ReadFile(world.product / "aircraft.cfg");
         if (!fs::exists(world.product / ".aircraft.cfg.journal"))
             continue; // killed after the commit: the install is whole
@@ -142,7 +159,7 @@ void RecoveryGuiTest::aKilledInstallIsTakenBackAtStart()
                  QStringList{"An installation of \"Polar Express\" into ZVR_Petrel_Jet was interrupted and has been "
                              "undone."});
         QVERIFY(world.Simulator() == before);
-        QCOMPARE(world.form->e1->text(), QString("C:\\FS9"));
+        QCOMPARE(world.form->e1->text(), QString::fromStdString(world.prefix.OnDriveC("C:\\FS9")));
     }
     QVERIFY(found);
 }
@@ -153,7 +170,7 @@ void RecoveryGuiTest::aKilledRemovalIsFinishedAtStart()
     Tree after;
     {
         World finished;
-        RemoveHouse();
+        RemoveHouse(finished);
         after = finished.Simulator();
     }
     bool killed = false;
@@ -161,16 +178,7 @@ void RecoveryGuiTest::aKilledRemovalIsFinishedAtStart()
     for (long call = 0; !killed && call < 4; ++call) {
         World world;
         world.tmp.Write("prefix/drive_c/FS9/Aircraft/ZVR_Petrel_Jet/texture.House/b.bmp", "house b");
-        const pid_t child = fork();
-        if (child == 0) {
-            FileFault fault{.failCall = call, .only = "unlink", .exitCode = 77};
-            SetFileFault(&fault);
-            RemoveHouse();
-            _exit(0);
-        }
-        int status = -1;
-        QVERIFY(waitpid(child, &status, 0) == child);
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 77);
+        QVERIFY(KilledAt(world, "removal", call));
         if (ReadFile(world.product / "aircraft.cfg").find("House") != std::string::npos ||
             !fs::exists(world.product / "texture.House"))
             continue; // not yet saved, or the folder already gone
@@ -183,5 +191,15 @@ void RecoveryGuiTest::aKilledRemovalIsFinishedAtStart()
     QVERIFY(killed);
 }
 
-QTEST_MAIN(RecoveryGuiTest)
+// QtTest's main, or a child's work when the test started this executable again for one.
+int main(int argc, char **argv)
+{
+    if (const std::optional<int> code = test::RunChildWorkIfAsked(argc, argv))
+        return *code;
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    RecoveryGuiTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "RecoveryGuiTest.moc"

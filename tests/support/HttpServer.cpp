@@ -24,6 +24,9 @@ namespace {
 
 using Socket = HttpServer::Socket;
 
+// How long a send waits before it looks whether the server stops (and then goes on waiting).
+constexpr int SendWaitMs = 500;
+
 #ifdef _WIN32
 constexpr Socket NoSocket = static_cast<Socket>(INVALID_SOCKET);
 constexpr int SendFlags = 0;
@@ -52,8 +55,11 @@ Socket Accept(Socket listener)
     if (s == INVALID_SOCKET)
         return NoSocket;
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    const DWORD wait = SendWaitMs;
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&wait), sizeof wait);
     return static_cast<Socket>(s);
 }
+bool TimedOut() { return WSAGetLastError() == WSAETIMEDOUT; }
 void CloseSocket(Socket socket) { closesocket(Native(socket)); }
 int Poll(pollfd *fds, unsigned long count, int timeoutMs) { return WSAPoll(fds, count, timeoutMs); }
 bool Interrupted() { return WSAGetLastError() == WSAEINTR; }
@@ -66,7 +72,16 @@ int Native(Socket socket) { return static_cast<int>(socket); }
 void StartSockets() {}
 void StopSockets() {}
 Socket OpenSocket(int type) { return ::socket(AF_INET, type | SOCK_CLOEXEC, 0); }
-Socket Accept(Socket listener) { return accept4(Native(listener), nullptr, nullptr, SOCK_CLOEXEC); }
+Socket Accept(Socket listener)
+{
+    const int s = accept4(Native(listener), nullptr, nullptr, SOCK_CLOEXEC);
+    if (s >= 0) {
+        const timeval wait{SendWaitMs / 1000, (SendWaitMs % 1000) * 1000};
+        setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    }
+    return s;
+}
+bool TimedOut() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 void CloseSocket(Socket socket) { close(Native(socket)); }
 int Poll(pollfd *fds, nfds_t count, int timeoutMs) { return poll(fds, count, timeoutMs); }
 bool Interrupted() { return errno == EINTR; }
@@ -104,14 +119,16 @@ std::string ReasonFor(int status)
     }
 }
 
-// Sends everything; false when the peer has gone.
-bool SendAll(Socket socket, const char *data, std::size_t size)
+// Sends everything; false when the peer has gone or the server stops. A send that waits for a
+// client that reads nothing gives up now and then (SendWaitMs) to look whether the server stops,
+// so that a client that went without closing never holds the server's thread for ever.
+bool SendAll(Socket socket, const char *data, std::size_t size, const std::atomic<bool> &stopping)
 {
     while (size > 0) {
         const int piece = static_cast<int>(std::min<std::size_t>(size, 1 << 20));
         const long n = static_cast<long>(send(Native(socket), data, piece, SendFlags));
         if (n < 0) {
-            if (Interrupted())
+            if (Interrupted() || (TimedOut() && !stopping))
                 continue;
             return false;
         }
@@ -121,7 +138,10 @@ bool SendAll(Socket socket, const char *data, std::size_t size)
     return true;
 }
 
-bool SendAll(Socket socket, const std::string &text) { return SendAll(socket, text.data(), text.size()); }
+bool SendAll(Socket socket, const std::string &text, const std::atomic<bool> &stopping)
+{
+    return SendAll(socket, text.data(), text.size(), stopping);
+}
 
 sockaddr_in Loopback(int port)
 {
@@ -371,10 +391,10 @@ void HttpServer::Handle(Socket client)
         out += "Content-Length: " +
                std::to_string(response.announcedLength >= 0 ? response.announcedLength : body.Size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
-    if (!SendAll(client, out))
+    if (!SendAll(client, out, stopping_))
         return;
 
-    auto plain = [client](const char *data, std::size_t size) { return SendAll(client, data, size); };
+    auto plain = [this, client](const char *data, std::size_t size) { return SendAll(client, data, size, stopping_); };
     switch (response.mode) {
     case Mode::Normal:
     case Mode::CloseDelimited:
@@ -384,13 +404,13 @@ void HttpServer::Handle(Socket client)
         body.Send(0, body.Size() / 2, plain);
         break;
     case Mode::Chunked:
-        body.Send(0, body.Size(), [client](const char *data, std::size_t size) {
+        body.Send(0, body.Size(), [this, client](const char *data, std::size_t size) {
             char sizeLine[32];
             std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", size);
-            return SendAll(client, sizeLine, std::strlen(sizeLine)) && SendAll(client, data, size) &&
-                   SendAll(client, "\r\n", 2);
+            return SendAll(client, sizeLine, std::strlen(sizeLine), stopping_) && SendAll(client, data, size, stopping_) &&
+                   SendAll(client, "\r\n", 2, stopping_);
         });
-        SendAll(client, "0\r\n\r\n");
+        SendAll(client, "0\r\n\r\n", stopping_);
         break;
     case Mode::Drip:
         // A piece at a time until the body is sent, the client goes (its end of the connection
