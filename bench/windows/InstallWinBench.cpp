@@ -7,9 +7,11 @@
 //     copied before aircraft.cfg names it); Windows has no tool of its own for that;
 //   - `cmd /c rem`: what starting the two processes of the xcopy costs alone, an install being a
 //     call in this process.
-// Medians, ranges and ratios are printed at the end.
+// Medians, ranges and ratios are printed at the end, then what single calls that an install makes
+// for each file cost under Wine, each timed over the package's files: where Wine's time goes.
 //
-//   InstallWinBench [--runs N] [--files N]
+//   InstallWinBench [--runs N] [--files N] [--only K]
+// --only K runs only the K-th of them (0: the install, 1: xcopy, ...), for a profile of one.
 #include <windows.h>
 
 #include <algorithm>
@@ -103,11 +105,14 @@ int main(int argc, char **argv)
 {
     int runs = 15;
     int files = 1000;
+    int only = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--files") == 0)
             files = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--only") == 0)
+            only = std::atoi(argv[i + 1]);
     }
 
     // The working folder with the package in downloads, and FS9 with the product's aircraft.
@@ -161,6 +166,8 @@ int main(int argc, char **argv)
     for (int round = -1; round < runs; ++round) {
         for (std::size_t k = 0; k < std::size(series); ++k) {
             const std::size_t which = (k + static_cast<std::size_t>(round + 1)) % std::size(series);
+            if (only >= 0 && which != static_cast<std::size_t>(only))
+                continue;
             reset();
             const double start = Now();
             jobs[which]();
@@ -174,6 +181,8 @@ int main(int argc, char **argv)
     std::printf("install of %d files of %zu KB under Wine against copies of the same folder, %d runs each\n", files,
                 FileSize / 1024, runs);
     std::printf("%-28s %10s %19s\n", "", "median ms", "min-max ms");
+    if (only >= 0)
+        return 0;
     for (const Series &s : series) {
         const auto [low, high] = std::minmax_element(s.milliseconds.begin(), s.milliseconds.end());
         std::printf("%-28s %10.1f %8.1f-%-10.1f\n", s.label, Median(s.milliseconds), *low, *high);
@@ -184,5 +193,67 @@ int main(int argc, char **argv)
     std::printf("%-44s %6.2f\n", "InstallPackage / xcopy + FlushFileBuffers", ours / Median(series[2].milliseconds));
     std::printf("%-44s %6.2f\n", "InstallPackage / (xcopy - cmd /c rem)",
                 ours / (Median(series[1].milliseconds) - Median(series[3].milliseconds)));
+
+    // Single calls, each made once for every file of the package (median of 5 passes).
+    std::vector<fs::path> textures;
+    for (const fs::directory_entry &entry : fs::directory_iterator(livery))
+        textures.push_back(entry.path());
+    const fs::path scratch = tmp.MakeDir("calls");
+    auto perCall = [&](const char *label, const std::function<void(const fs::path &, std::size_t)> &call) {
+        std::vector<double> passes;
+        for (int pass = 0; pass < 5; ++pass) {
+            const double start = Now();
+            for (std::size_t i = 0; i < textures.size(); ++i)
+                call(textures[i], i);
+            passes.push_back((Now() - start) * 1e3 / static_cast<double>(textures.size()));
+        }
+        std::printf("%-52s %8.1f us  (x %d files: %6.1f ms)\n", label, Median(passes), files,
+                    Median(passes) * files / 1e3);
+    };
+    auto open = [](const fs::path &path, DWORD access, DWORD disposition) {
+        const HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, disposition, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            std::fprintf(stderr, "cannot open %ls: error %lu\n", path.c_str(), GetLastError());
+            std::exit(1);
+        }
+        return handle;
+    };
+    std::printf("single calls under Wine, per call:\n");
+    perCall("GetFileAttributesExW", [](const fs::path &path, std::size_t) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    });
+    perCall("CreateFileW (open for reading) + CloseHandle", [&](const fs::path &path, std::size_t) {
+        CloseHandle(open(path, GENERIC_READ, OPEN_EXISTING));
+    });
+    std::vector<HANDLE> handles;
+    for (const fs::path &path : textures)
+        handles.push_back(open(path, GENERIC_READ, OPEN_EXISTING));
+    perCall("GetFileType", [&](const fs::path &, std::size_t i) { GetFileType(handles[i]); });
+    perCall("GetFileInformationByHandle", [&](const fs::path &, std::size_t i) {
+        BY_HANDLE_FILE_INFORMATION about;
+        GetFileInformationByHandle(handles[i], &about);
+    });
+    perCall("GetFileInformationByHandleEx (basic)", [&](const fs::path &, std::size_t i) {
+        FILE_BASIC_INFO basic;
+        GetFileInformationByHandleEx(handles[i], FileBasicInfo, &basic, sizeof basic);
+    });
+    for (HANDLE handle : handles)
+        CloseHandle(handle);
+    perCall("CreateFileW (new) + WriteFile 4 KB + CloseHandle", [&](const fs::path &, std::size_t i) {
+        const fs::path path = scratch / std::to_wstring(i);
+        DeleteFileW(path.c_str());
+        const HANDLE handle = open(path, GENERIC_WRITE, CREATE_NEW);
+        DWORD written = 0;
+        WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(handle);
+    });
+    perCall("CreateFileW (open for writing) + FlushFileBuffers", [&](const fs::path &, std::size_t i) {
+        const fs::path path = scratch / std::to_wstring(i);
+        const HANDLE handle = open(path, GENERIC_WRITE, OPEN_EXISTING);
+        FlushFileBuffers(handle);
+        CloseHandle(handle);
+    });
     return 0;
 }

@@ -13,7 +13,8 @@
 #      the installed Skinwell.exe, and the installed Skinwell.exe itself timed to its window shown;
 #      FS9 registered in the prefix's registry and two packages in each downloads folder;
 #   2. InstallPackage of 1,000 textures of 4 KB against `cmd /c xcopy /e /i` of the same folder
-#      (and against xcopy plus FlushFileBuffers of the copies, and `cmd /c rem` alone); with
+#      (and against xcopy plus FlushFileBuffers of the copies, and `cmd /c rem` alone), then what
+#      the single file calls of an install cost under Wine, per call and per 1,000 files; with
 #      build/bench/InstallBench present (the Linux build with -DSKINWELL_BENCH=ON), the Linux
 #      build's own ratio to `cp -r` + `sync -f` too;
 #   3. the size of Skinwell-<version>-setup.exe and of the installed program.
