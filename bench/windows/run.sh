@@ -146,7 +146,7 @@ echo "== 2. install of 1,000 x 4 KB"
 wine "$folder/InstallWinBench.exe" --runs "$installRuns" 2>&1 | tr -d '\r'
 if [[ -x build/bench/InstallBench ]]; then
   echo "-- the Linux build (build/bench/InstallBench), same machine, same file system:"
-  build/bench/InstallBench --benchmark_filter='CpAndSync/1000/' 2>/dev/null | grep -E '^InstallPackage / cp'
+  build/bench/InstallBench --benchmark_filter='CpAndSync/1000/' 2>/dev/null | grep -F 'InstallPackage / cp -r + sync -f'
 fi
 
 echo
