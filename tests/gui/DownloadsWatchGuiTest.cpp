@@ -10,7 +10,6 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -61,8 +60,8 @@ class DownloadsWatchGuiTest : public QObject {
             .File(name + "/installerinfo.txt", Descriptor(letter))
             .File(name + "/texture." + letter + "/fuselage.bmp", std::string(20000, letter[0]))
             .Write(scratch);
-        std::ifstream in(scratch, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Read and closed before the removal: Windows removes no file that is open.
+        const std::string bytes = test::ReadFile(scratch);
         fs::remove(scratch);
         return bytes;
     }
