@@ -7,7 +7,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #ifndef _WIN32
 #include <csignal>
@@ -23,6 +25,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFault.h"
 #include "platform/FileInfo.h"
+#include "support/ChildProcess.h"
 #include "support/Links.h"
 #include "support/TempDir.h"
 
@@ -620,10 +623,26 @@ TEST_F(InstallAllOrNothingTest, OneAircraftNamedTwiceInOneRunIsLockedOnce)
     EXPECT_EQ(FolderFiles(Product(Fs9) / "texture.C"), (FileMap{{"a.bmp", "package a"}, {"b.bmp", "package b"}}));
 }
 
+// In a child process: the package of the first argument installed into FS9 at the second, from
+// the working folder of the third, once the file of the fourth is there (so that two children
+// go at the same moment). The exit code: 0 installed, 1 not, 2 it failed.
+SKINWELL_CHILD_WORK(InstallOnSignal)
+{
+    test::WorkingDirGuard cwd(arguments.at(2));
+    test::TellParent("ready");
+    while (!fs::exists(arguments.at(3)))
+        std::this_thread::yield();
+    try {
+        PackageState own;
+        return InstallPackage(arguments.at(0), Simulator::FS9, arguments.at(1), own) ? 0 : 1;
+    } catch (...) {
+        return 2;
+    }
+}
+
 // Two Skinwell processes install different packages into one aircraft.cfg at the same moment,
 // 50 times: the lock lets one read, change and save while the other waits, so both sections are
 // there every time, numbered one after the other.
-#ifndef _WIN32
 TEST_F(InstallAllOrNothingTest, TwoProcessesInstallingIntoOneAircraftKeepBothSections)
 {
     MakePackage("PkgA", {{"a.bmp", "package a"}});
@@ -637,35 +656,17 @@ TEST_F(InstallAllOrNothingTest, TwoProcessesInstallingIntoOneAircraftKeepBothSec
         SCOPED_TRACE("round " + std::to_string(round));
         fs::remove_all(Product(Fs9));
         MakeProduct(Fs9);
-        int start[2];
-        ASSERT_EQ(pipe(start), 0);
-        pid_t installers[2];
-        for (int i = 0; i < 2; ++i) {
-            installers[i] = fork();
-            ASSERT_GE(installers[i], 0);
-            if (installers[i] == 0) {
-                close(start[1]);
-                char go = 0;
-                if (read(start[0], &go, 1) != 0) // both wait here until the pipe is closed
-                    _exit(3);
-                try {
-                    PackageState own;
-                    _exit(InstallPackage(i == 0 ? "downloads\\PkgA" : "downloads\\PkgB", Fs9.simulator,
-                                         Fs9.installPath, own)
-                              ? 0
-                              : 1);
-                } catch (...) {
-                    _exit(2);
-                }
-            }
+        const fs::path go = tmp / ("go" + std::to_string(round));
+        std::vector<std::unique_ptr<test::ChildProcess>> installers;
+        for (const char *package : {"downloads\\PkgA", "downloads\\PkgB"}) {
+            installers.push_back(std::make_unique<test::ChildProcess>(
+                "InstallOnSignal",
+                std::vector<std::string>{package, prefix.OnDriveC(Fs9.installPath), work.string(), go.string()}));
+            ASSERT_EQ(installers.back()->ReadLine(), "ready");
         }
-        close(start[0]);
-        close(start[1]); // both go
-        for (pid_t installer : installers) {
-            int status = 0;
-            ASSERT_EQ(waitpid(installer, &status, 0), installer);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an install failed";
-        }
+        tmp.Write("go" + std::to_string(round), ""); // both go
+        for (const auto &installer : installers)
+            EXPECT_EQ(installer->Wait(), 0) << "an install failed";
         const std::string config = ReadFile(Product(Fs9) / "aircraft.cfg");
         EXPECT_NE(config.find("title=Example C"), std::string::npos) << config;
         EXPECT_NE(config.find("title=Example D"), std::string::npos) << config;
@@ -675,7 +676,6 @@ TEST_F(InstallAllOrNothingTest, TwoProcessesInstallingIntoOneAircraftKeepBothSec
             break;
     }
 }
-#endif
 
 TEST(ListInstalledProductsTest, ListsZvrEntriesWithoutADotInAnyCase)
 {

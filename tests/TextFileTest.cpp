@@ -2,6 +2,9 @@
 // failed save leaves the old file as it was.
 #include "aircraftcfg/TextFile.h"
 #include "platform/FileError.h"
+#include "platform/FileFault.h"
+#include "support/ChildProcess.h"
+#include "support/Links.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -244,11 +247,26 @@ std::set<std::string> Names(const fs::path &dir)
     return names;
 }
 
+#ifdef _WIN32
+// In a child process: a save of the file named by the argument, ended at its rename as a kill
+// ends a program.
+SKINWELL_CHILD_WORK(SaveKilledAtItsRename)
+{
+    FileFault fault{.failCall = 0, .only = "rename", .exitCode = 77};
+    SetFileFault(&fault);
+    try {
+        SaveTextFile(arguments.at(0), std::string(100000, 'n'));
+    } catch (...) {
+    }
+    return 0;
+}
+#endif
+
 // A save that is killed between writing its new file and the rename leaves that file beside
-// aircraft.cfg. Killed here for real: a file size limit with SIGXFSZ at its default ends the
-// process in the middle of the write. The next save through an edit, which holds the file's lock,
-// removes exactly such files of this file, and leaves every other name, however similar, alone.
-#ifndef _WIN32
+// aircraft.cfg. Killed here for real: on Linux a file size limit with SIGXFSZ at its default ends
+// the process in the middle of the write; on Windows, which limits no file's size, the process
+// ends itself at the rename. The next save through an edit, which holds the file's lock, removes
+// exactly such files of this file, and leaves every other name, however similar, alone.
 TEST(TextFileEdit, ASaveRemovesWhatKilledSavesLeftAndNothingElse)
 {
     TempDir dir;
@@ -257,6 +275,9 @@ TEST(TextFileEdit, ASaveRemovesWhatKilledSavesLeftAndNothingElse)
     const fs::path folder = file.parent_path();
 
     for (int kill = 0; kill < 2; ++kill) {
+#ifdef _WIN32
+        ASSERT_EQ(test::RunChild("SaveKilledAtItsRename", {file.string()}).exitCode, 77) << "the save was not killed";
+#else
         const pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
@@ -274,21 +295,31 @@ TEST(TextFileEdit, ASaveRemovesWhatKilledSavesLeftAndNothingElse)
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not killed";
+#endif
     }
     std::set<std::string> killed = Names(folder);
     killed.erase("aircraft.cfg");
     ASSERT_EQ(killed.size(), 2u) << "the killed saves left no files";
     EXPECT_EQ(dir.Read("ZVR_Jet/aircraft.cfg"), original);
 
-    const std::set<std::string> others = {
-        ".aircraft.cfg.0123456789AB~", ".aircraft.cfg.0123456789a~", ".aircraft.cfg.0123456789abc~",
-        ".aircraft.cfg.0123456789ab",  "aircraft.cfg.0123456789ab~", ".aircraft.cfg.0123456789ab~x",
-        ".Aircraft.cfg.0123456789ab~", ".other.cfg.0123456789ab~",   ".aircraft.cfg-0123456789ab~",
+    std::set<std::string> others = {
+        ".aircraft.cfg.0123456789a~",  ".aircraft.cfg.0123456789abc~", ".aircraft.cfg.0123456789ab",
+        "aircraft.cfg.0123456789ab~",  ".aircraft.cfg.0123456789ab~x", ".other.cfg.0123456789ab~",
+        ".aircraft.cfg-0123456789ab~",
     };
+#ifndef _WIN32
+    // Names that differ from the new files' only in case (one name on Windows).
+    others.insert({".aircraft.cfg.0123456789AB~", ".Aircraft.cfg.0123456789ab~"});
+#endif
     for (const std::string &name : others)
         dir.Write("ZVR_Jet/" + name, "someone else's");
     fs::create_directory(folder / ".aircraft.cfg.aaaaaaaaaaaa~");
-    fs::create_symlink("aircraft.cfg", folder / ".aircraft.cfg.bbbbbbbbbbbb~");
+    std::set<std::string> expected = others;
+    expected.insert({"aircraft.cfg", ".aircraft.cfg.aaaaaaaaaaaa~"});
+    if (test::SymlinksWork()) {
+        test::MakeSymlink("aircraft.cfg", folder / ".aircraft.cfg.bbbbbbbbbbbb~");
+        expected.insert(".aircraft.cfg.bbbbbbbbbbbb~");
+    }
 
     {
         test::WorkingDirGuard cwd(dir.Path());
@@ -296,14 +327,11 @@ TEST(TextFileEdit, ASaveRemovesWhatKilledSavesLeftAndNothingElse)
         edit.Save(edit.Text() + "x\r\n");
     }
 
-    std::set<std::string> expected = others;
-    expected.insert({"aircraft.cfg", ".aircraft.cfg.aaaaaaaaaaaa~", ".aircraft.cfg.bbbbbbbbbbbb~"});
     EXPECT_EQ(Names(folder), expected);
     EXPECT_EQ(dir.Read("ZVR_Jet/aircraft.cfg"), original + "x\r\n");
     for (const std::string &name : others)
         EXPECT_EQ(dir.Read("ZVR_Jet/" + name), "someone else's") << name;
 }
-#endif
 
 // Restoring gives the file the very bytes it had, not the text as loading normalises it (line
 // ends, lone CRs, what follows a Ctrl-Z), with its permissions.
