@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <filesystem>
 #include <vector>
@@ -36,8 +38,9 @@ protected:
             return QObject::event(event);
         QIcon icon;
         const QDir art(":/art");
+        // Each size decoded and turned into the screen's pixmap in place, one copy of it at a time.
         for (const QString &name : art.entryList({"icon-*.png"}))
-            icon.addFile(art.filePath(name));
+            icon.addPixmap(QPixmap::fromImage(QImage(art.filePath(name))));
         QApplication::setWindowIcon(icon);
         deleteLater();
         return true;
