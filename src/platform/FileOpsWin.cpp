@@ -580,10 +580,28 @@ fs::path SaveTarget(std::string_view path)
     return ReplacedFile(Native(path), info);
 }
 
+namespace {
+
+// Whether a name in the file's folder is one that a save of the file leaves: the file system
+// matches names without regard to case, so a save given "AIRCRAFT.CFG" also owns what killed
+// saves of "aircraft.cfg" left. The file's part of the name is compared as the system compares
+// names, the rest exactly.
+bool IsSaveLeftoverOf(const std::wstring &entry, const std::wstring &fileName)
+{
+    const int length = static_cast<int>(fileName.size());
+    if (entry.size() <= fileName.size() + 1 || entry[0] != L'.' ||
+        ::CompareStringOrdinal(entry.c_str() + 1, length, fileName.c_str(), length, TRUE) != CSTR_EQUAL)
+        return false;
+    const std::wstring asWritten = L"." + fileName + entry.substr(fileName.size() + 1);
+    return IsTempNameOf(detail::WideToUtf8(asWritten), detail::WideToUtf8(fileName));
+}
+
+} // namespace
+
 void RemoveSaveLeftovers(std::string_view path)
 {
     const fs::path target = SaveTarget(path);
-    const std::string name = NativeBytes(target.filename());
+    const std::wstring name = target.filename().wstring();
     const fs::path folder = target.parent_path();
     std::wstring query = LongPath(folder.empty() ? fs::path(L".") : folder);
     if (!query.empty() && query.back() != L'\\')
@@ -598,7 +616,7 @@ void RemoveSaveLeftovers(std::string_view path)
         // Only a file: a folder or a link of such a name is no save's.
         const DWORD attributes = data.dwFileAttributes;
         if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-            IsTempNameOf(detail::WideToUtf8(data.cFileName), name))
+            IsSaveLeftoverOf(data.cFileName, name))
             leftovers.push_back(folder / fs::path(std::wstring(data.cFileName)));
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);
