@@ -116,17 +116,22 @@ Ink InkOf(const QImage &with, const QImage &without, const QRect &rect)
     return ink;
 }
 
-// The size of the ink of a text drawn whole in the font, black on white, lines as a label lays
-// them out.
-QSize ReferenceInk(const QFont &font, const QString &text)
+// The size in device pixels of the ink of a text drawn whole in the font, black on white, lines as
+// a label lays them out, on a canvas of the window's pixel ratio: the glyphs come out as the window
+// draws them, scaled from the font's own size. (A font made ratio times as large draws other
+// glyphs: Qt's FreeType engine hints glyphs drawn at their size, fully by default on Windows,
+// which can make them up to two pixels taller, and leaves unhinted those it scales.)
+QSize ReferenceInk(const QFont &font, const QString &text, qreal ratio)
 {
-    QImage canvas(2000, 300, QImage::Format_RGB32);
+    QImage canvas(2000, 400, QImage::Format_RGB32);
+    canvas.setDevicePixelRatio(ratio);
     canvas.fill(Qt::white);
     {
         QPainter painter(&canvas);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(100, 100, 1800, 200), Qt::AlignLeft | Qt::AlignTop, text);
+        painter.drawText(QRectF(QPointF(40, 40), canvas.deviceIndependentSize() - QSizeF(80, 80)),
+                         Qt::AlignLeft | Qt::AlignTop, text);
     }
     QRect box;
     for (int y = 0; y < canvas.height(); ++y)
@@ -246,10 +251,7 @@ class LooksGuiTest : public QObject {
                                     .arg(ink.colour.name())
                                     .arg(LeastContrast, 0, 'f', 2)));
             // The ink as the font draws the whole text: as wide and as high on the window.
-            QFont font = widget->font();
-            if (ratio != 1)
-                font.setPixelSize(qRound(font.pixelSize() * ratio));
-            const QSize whole = ReferenceInk(font, control.text);
+            const QSize whole = ReferenceInk(widget->font(), control.text, ratio);
             // At a fractional or doubled scale the letters fall on other sub-pixel positions than
             // in the reference, and a line's end moves by up to a quarter of a device pixel a
             // letter; a cut descender is more than the pixel allowed for its height, and a text
