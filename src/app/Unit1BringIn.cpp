@@ -22,6 +22,7 @@
 #include "packages/BringIn.h"
 #include "packages/LocalPackages.h"
 #include "platform/ErrorText.h"
+#include "platform/FileInfo.h"
 
 namespace skinwell {
 
@@ -55,9 +56,10 @@ std::optional<ZipStamp> StampOf(const std::filesystem::path &file)
     stamp.size = std::filesystem::file_size(file, ec);
     if (ec)
         return std::nullopt;
-    stamp.modified = std::filesystem::last_write_time(file, ec);
-    if (ec)
+    const std::optional<std::filesystem::file_time_type> modified = ModifiedTime(file);
+    if (!modified)
         return std::nullopt;
+    stamp.modified = *modified;
     return stamp;
 }
 

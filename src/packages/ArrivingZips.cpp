@@ -1,6 +1,7 @@
 #include "packages/ArrivingZips.h"
 
 #include "catalogue/ZipLibrary.h"
+#include "platform/FileInfo.h"
 #include "platform/WinPath.h"
 
 namespace fs = std::filesystem;
@@ -37,8 +38,11 @@ bool ArrivingZips::Stat(const fs::path &file, Seen &seen)
     seen.size = fs::file_size(file, ec);
     if (ec)
         return false;
-    seen.modified = fs::last_write_time(file, ec);
-    return !ec;
+    const std::optional<fs::file_time_type> modified = ModifiedTime(file);
+    if (!modified)
+        return false;
+    seen.modified = *modified;
+    return true;
 }
 
 ArrivingZips::Look ArrivingZips::LookAt(const fs::path &folder, Clock::time_point now)

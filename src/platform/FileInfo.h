@@ -29,6 +29,11 @@ FileInfo PathInfo(const std::filesystem::path &native);
 // cannot be told.
 std::optional<std::uint64_t> FreeSpaceAt(const std::filesystem::path &nativeFolder);
 
+// When the file (through links) was last written, as finely as the file system keeps it (the
+// standard library's last_write_time gives whole seconds on Windows, too coarse to tell a file
+// from another written in the same second); nullopt when it cannot be told.
+std::optional<std::filesystem::file_time_type> ModifiedTime(const std::filesystem::path &native);
+
 // An item the user named (dropped, on the command line), opened without blocking (a pipe in its
 // place cannot hang the program) and held open, so that its kind is that of what was opened and
 // what is read later is that very file, whatever happens to its name meanwhile.

@@ -54,6 +54,15 @@ std::optional<std::uint64_t> FreeSpaceAt(const std::filesystem::path &nativeFold
     return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
+std::optional<std::filesystem::file_time_type> ModifiedTime(const std::filesystem::path &native)
+{
+    std::error_code ec;
+    const std::filesystem::file_time_type modified = std::filesystem::last_write_time(native, ec);
+    if (ec)
+        return std::nullopt;
+    return modified;
+}
+
 OpenedItem::OpenedItem(const std::filesystem::path &native)
 {
     const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <cstdint>
+
 namespace fs = std::filesystem;
 
 namespace skinwell {
@@ -93,6 +96,27 @@ std::optional<std::uint64_t> FreeSpaceAt(const fs::path &nativeFolder)
     if (!::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
         return std::nullopt;
     return available.QuadPart;
+}
+
+std::optional<fs::file_time_type> ModifiedTime(const fs::path &native)
+{
+    const HANDLE file = ::CreateFileW(detail::LongPath(native).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    FILETIME written{};
+    const bool read = ::GetFileTime(file, nullptr, nullptr, &written);
+    ::CloseHandle(file);
+    if (!read)
+        return std::nullopt;
+    // 100 ns ticks since 1601, made ticks since 1970 before they are made nanoseconds (which
+    // would overflow counted from 1601).
+    constexpr std::int64_t TicksTo1970 = 116444736000000000;
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+    const std::chrono::system_clock::time_point since1970{
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds((ticks - TicksTo1970) * 100))};
+    return fs::file_time_type::clock::from_sys(since1970);
 }
 
 OpenedItem::OpenedItem(const fs::path &native)
