@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "app/Controls.h"
@@ -216,10 +217,12 @@ private slots:
         replace.to = zip;
         FileFault fault;
         fault.traceContext = &replace;
-        // At the bring-in's first file call on its thread, once the zip has been taken.
-        fault.trace = [](void *context, const char *, int, const char *) {
+        // As the bring-in's thread takes its staging folder away, once the package has been moved
+        // into downloads: the zip has been taken and unpacked, and let go (while it is held,
+        // Windows lets no one write over it).
+        fault.trace = [](void *context, const char *name, int, const char *) {
             auto *r = static_cast<Replace *>(context);
-            if (std::this_thread::get_id() == r->gui || r->done.exchange(true))
+            if (std::this_thread::get_id() == r->gui || std::string_view(name) != "rmdir" || r->done.exchange(true))
                 return;
             std::error_code ec;
             fs::rename(r->from, r->to, ec);
