@@ -33,6 +33,19 @@ std::string TempNameBeside(std::string_view path, const char *separators)
     return name;
 }
 
+bool SyncEach(const std::vector<fs::path> &files, const std::vector<fs::path> &folders)
+{
+    for (const fs::path &file : files) {
+        if (!SyncFile(file))
+            return false;
+    }
+    for (const fs::path &folder : folders) {
+        if (!SyncFolder(folder))
+            return false;
+    }
+    return true;
+}
+
 bool IsTempNameOf(std::string_view entry, std::string_view fileName)
 {
     if (entry.size() != fileName.size() + kTempDigits + 3 || entry.front() != '.' || entry.back() != '~' ||

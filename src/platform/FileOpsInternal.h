@@ -17,6 +17,9 @@ constexpr std::size_t kSyncEachFileLimit = 16;
 
 bool EndsWithSeparator(std::string_view path);
 
+// Syncs each file, then each folder; false at the first that fails.
+bool SyncEach(const std::vector<std::filesystem::path> &files, const std::vector<std::filesystem::path> &folders);
+
 // A new name beside a path whose last separator is the last of `separators`: "." + the file's
 // name + "." + 12 lower-case hex digits + "~".
 std::string TempNameBeside(std::string_view path, const char *separators);

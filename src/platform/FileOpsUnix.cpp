@@ -510,15 +510,7 @@ bool SyncCreated(const std::vector<fs::path> &files, const std::vector<fs::path>
         }
         return true;
     }
-    for (const fs::path &file : files) {
-        if (!SyncFile(file))
-            return false;
-    }
-    for (const fs::path &folder : folders) {
-        if (!SyncFolder(folder))
-            return false;
-    }
-    return true;
+    return detail::SyncEach(files, folders);
 }
 
 void WriteNewFileSynced(const fs::path &native, const std::vector<std::string_view> &pieces)

@@ -508,15 +508,7 @@ bool SyncFileSystemOf(const fs::path &native)
 bool SyncCreated(const std::vector<fs::path> &files, const std::vector<fs::path> &folders)
 {
     // Windows has no flush of a file system for a user, so each file is flushed on its own.
-    for (const fs::path &file : files) {
-        if (!SyncFile(file))
-            return false;
-    }
-    for (const fs::path &folder : folders) {
-        if (!SyncFolder(folder))
-            return false;
-    }
-    return true;
+    return detail::SyncEach(files, folders);
 }
 
 void WriteNewFileSynced(const fs::path &native, const std::vector<std::string_view> &pieces)

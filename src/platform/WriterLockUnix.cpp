@@ -19,8 +19,6 @@ namespace skinwell {
 
 namespace {
 
-std::chrono::milliseconds lockWait = std::chrono::seconds(10);
-
 // The folder that a save of the file writes in, and the file's name there.
 struct Target {
     std::string folder;
@@ -37,12 +35,6 @@ Target TargetOf(std::string_view filePath)
 }
 
 } // namespace
-
-std::chrono::milliseconds WriterLockWait() { return lockWait; }
-
-void SetWriterLockWait(std::chrono::milliseconds wait) { lockWait = wait; }
-
-WriterLock::WriterLock(std::string_view filePath) : WriterLock(filePath, lockWait) {}
 
 WriterLock::WriterLock(std::string_view filePath, std::chrono::milliseconds wait)
 {

@@ -21,8 +21,6 @@ namespace skinwell {
 
 namespace {
 
-std::chrono::milliseconds lockWait = std::chrono::seconds(10);
-
 // A mutex may be taken again by the thread that holds it, where a second flock of the folder
 // waits: the files this process holds are kept here, and a second lock of one of them waits for
 // the first as a lock of another process does.
@@ -109,12 +107,6 @@ std::wstring MutexName(std::uint64_t device, std::uint64_t inode, const std::str
 }
 
 } // namespace
-
-std::chrono::milliseconds WriterLockWait() { return lockWait; }
-
-void SetWriterLockWait(std::chrono::milliseconds wait) { lockWait = wait; }
-
-WriterLock::WriterLock(std::string_view filePath) : WriterLock(filePath, lockWait) {}
 
 WriterLock::WriterLock(std::string_view filePath, std::chrono::milliseconds wait)
 {
