@@ -360,14 +360,18 @@ std::string ReadRegularFile(const fs::path &nativePath, std::int64_t limit)
         ::close(fd);
         throw;
     }
-    std::string bytes;
+    // Read straight into the result, a byte more than the size given, until the end or past the
+    // limit: a file that grew meanwhile, or a kernel file that claims no size, is stopped there.
+    // Such a file is read in large pieces from the start: some refuse a short read.
     const std::size_t cap = static_cast<std::size_t>(limit);
-    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), cap) + 1);
-    // Read until the end or past the limit: a file that grew meanwhile, or a kernel file that
-    // claims no size, is stopped there.
-    char buffer[64 * 1024];
-    while (bytes.size() <= cap) {
-        ssize_t n = SysRead(fd, buffer, sizeof buffer);
+    constexpr std::size_t kPiece = 64 * 1024;
+    const std::size_t given = st.st_size > 0 ? std::min(static_cast<std::size_t>(st.st_size), cap) + 1 : kPiece;
+    std::string bytes(given, '\0');
+    std::size_t got = 0;
+    while (got <= cap) {
+        if (got == bytes.size())
+            bytes.resize(got + kPiece);
+        ssize_t n = SysRead(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -377,9 +381,10 @@ std::string ReadRegularFile(const fs::path &nativePath, std::int64_t limit)
         }
         if (n == 0)
             break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    bytes.resize(got);
     if (bytes.size() > cap)
         ThrowUnreadable(native, ErrorFileTooLarge, "larger than " + LimitText(limit));
     return bytes;
