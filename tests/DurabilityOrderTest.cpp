@@ -182,5 +182,26 @@ TEST(RemovalOrder, TheSaveIsOnDiskBeforeTheFirstDeletion)
     EXPECT_FALSE(fs::exists(journal));
 }
 
+// The journal's removal is not waited for, so what the removal deleted must be on disk before
+// it: a journal that a power cut brings back then finds the removal done, and no folder can come
+// back without the journal that finishes its deletion.
+TEST(RemovalOrder, TheJournalGoesOnceTheDeletionIsOnDisk)
+{
+    TempDir dir;
+    const fs::path product = dir.MakeDir("ZVR_Jet");
+    dir.Write("ZVR_Jet/aircraft.cfg", Crlf({"[fltsim.0]", "title=Red", "texture=Red", "ui_variation=Red", "", "[General]"}));
+    dir.Write("ZVR_Jet/texture.Red/a.bmp", "a");
+
+    const Calls calls([&] { ASSERT_TRUE(RemoveLivery(product.string(), 0, "Red")); });
+
+    const long folderGone = calls.First("rmdir", product / "texture.Red");
+    const long journalGone = calls.First("unlink", product / ".aircraft.cfg.journal");
+    ASSERT_GE(folderGone, 0);
+    ASSERT_GT(journalGone, folderGone);
+    const long synced = calls.First("fsync", product, folderGone);
+    EXPECT_GT(synced, folderGone);
+    EXPECT_LT(synced, journalGone) << "the folder's deletion is durable before the journal goes";
+}
+
 } // namespace
 } // namespace skinwell::test

@@ -270,6 +270,8 @@ void ChangeJournal::AddAircraft(const fs::path &configNative)
 
 bool ChangeJournal::Remove() { return RemoveFileSynced(path_); }
 
+bool ChangeJournal::RemoveUnsynced() { return RemoveCreated(path_); }
+
 std::string NewRunId()
 {
     static std::mutex mutex;

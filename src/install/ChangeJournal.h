@@ -8,7 +8,7 @@
 // and, written and synced before they are made, the files and folders it creates; for a removal,
 // the length and digest of the bytes aircraft.cfg had (whether its save happened) and the texture
 // folder it deletes once aircraft.cfg is saved (none where another livery of the file names that
-// folder). Removing the journal (folder synced) is the commit. As SQLite does with a hot journal,
+// folder). Removing the journal is the commit (an install's with its folder synced). As SQLite does with a hot journal,
 // the next writer that takes the aircraft's lock finds a journal that its killed writer left, and
 // finishes or takes back that change before doing its own.
 //
@@ -60,6 +60,11 @@ public:
 
     // The commit: the journal removed and its folder synced. False when it could not be removed.
     bool Remove();
+    // A removal's commit, once what it deleted has been synced: the journal removed without the
+    // wait for its folder. Should a power cut bring it back, the next lock of the aircraft finds
+    // the save made and the folder gone, and only removes it again. (An install's journal that
+    // came back would take a finished install back, so that one is removed with Remove.)
+    bool RemoveUnsynced();
 
 private:
     std::filesystem::path config_;

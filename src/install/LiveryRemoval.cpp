@@ -86,16 +86,20 @@ LiveryRemoval RemoveLivery(std::string_view productFolder, int position, std::st
             journal->Remove();
         throw;
     }
+    const bool folderThere = deleteFolder && DirectoryExists(textureFolder);
     if (deleteFolder)
         DeleteTextureFolder(productFolder, removed->textureValue);
     if (journal) {
         // The deletions last before the journal goes: what is left of the folder (read-only
-        // files stay), then the product folder, which the journal's removal syncs.
-        if (deleteFolder)
+        // files stay), then the product folder without its name. The journal's removal itself
+        // needs no wait (RemoveUnsynced); a removal that deleted nothing waits for nothing more.
+        if (folderThere) {
             SyncFolder(ResolvePath(textureFolder));
+            SyncFolder(ResolvePath(productFolder));
+        }
         // Where the journal cannot go, the removal is done all the same; the next lock of the
         // aircraft finds it finished and removes the journal then.
-        journal->Remove();
+        journal->RemoveUnsynced();
     }
     outcome.removed = true;
     return outcome;
