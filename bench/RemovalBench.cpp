@@ -1,8 +1,9 @@
 // Removing a livery from a 2,000-section aircraft.cfg as the removal panel does (RemoveLivery: the
 // file read under its lock, the livery checked, the section cut, the rest renumbered and saved),
 // against reading the file and replacing another with its bytes (written beside it, fsync-ed and
-// renamed over it): once as the program runs it, with its change journal (the earlier bytes
-// written beside the file and synced first, so that a kill can be repaired), and once with the
+// renamed over it): once as the program runs it, with its change journal (the earlier bytes'
+// length and digest and the folder to delete, written beside the file and synced before the save
+// replaces it, so that a kill or a power cut can be repaired), and once with the
 // journal off, which leaves the aircraft.cfg work alone. And listing, removing and renumbering
 // alone, in memory, against reading the file. Prints the ratios and the most heap memory held at
 // once, against the file's size, at the end.

@@ -322,8 +322,16 @@ TEST(FltsimRemoval, VendorSpellingGivesTheFormerResultsByteForByte)
         for (int k = -1; k <= static_cast<int>(liveries.size()); ++k) {
             const std::optional<RemovedSection> now = RemoveFltsimSection(text, k), then = before::RemoveFltsimSection(text, k);
             ASSERT_EQ(now.has_value(), then.has_value()) << k;
-            if (!now)
+            // Cut in the caller's own buffer, the same; and a text that holds no such section stays whole.
+            std::string own = text;
+            const std::optional<RemovedSection> inPlace = RemoveFltsimSection(std::move(own), k);
+            ASSERT_EQ(inPlace.has_value(), now.has_value()) << k;
+            if (!now) {
+                EXPECT_EQ(own, text) << k;
                 continue;
+            }
+            EXPECT_EQ(inPlace->configText, now->configText) << k;
+            EXPECT_EQ(inPlace->textureValue, now->textureValue) << k;
             EXPECT_EQ(now->configText, then->configText) << k;
             EXPECT_EQ(now->textureValue, then->textureValue) << k;
             EXPECT_EQ(RenumberFltsimSections(now->configText), before::RenumberFltsimSections(then->configText)) << k;

@@ -355,6 +355,44 @@ TEST(TextFileEdit, RestoreGivesBackTheExactBytesRead)
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"aircraft.cfg"});
 }
 
+// TakeText hands the edit's own buffer over (no copy made), for a change in place that is staged
+// and published: in the program's own form the bytes read go with it, so a Restore after the
+// Publish is refused instead of writing a file of nothing; a Restore before it keeps the file.
+TEST(TextFileEdit, TakenTextIsChangedInPlaceAndStaged)
+{
+    for (const std::string &bytes : {test::Crlf({"[fltsim.0]", "texture=A", "", "[General]"}),
+                                    std::string("[fltsim.0]\ntexture=A\n\n[General]\n")}) {
+        SCOPED_TRACE(bytes);
+        TempDir dir;
+        const fs::path file = dir.Write("aircraft.cfg", bytes);
+        const bool ownForm = DecodeTextBytes(bytes) == bytes;
+
+        TextFileEdit kept(file.string());
+        std::string text = kept.TakeText();
+        EXPECT_EQ(text, DecodeTextBytes(bytes));
+        kept.Stage(std::move(text));
+        kept.Restore();
+        EXPECT_EQ(dir.Read("aircraft.cfg"), bytes);
+        kept.Release();
+
+        TextFileEdit edit(file.string());
+        const char *buffer = edit.Text().data();
+        text = edit.TakeText();
+        EXPECT_EQ(text.data(), buffer) << "the text was copied";
+        EXPECT_EQ(edit.Bytes().empty(), ownForm);
+        text.replace(text.find("=A"), 2, "=B");
+        edit.Stage(std::move(text));
+        edit.Publish();
+        EXPECT_EQ(edit.Text().data(), buffer);
+        EXPECT_EQ(DecodeTextBytes(dir.Read("aircraft.cfg")), test::Crlf({"[fltsim.0]", "texture=B", "", "[General]"}));
+        if (ownForm)
+            EXPECT_THROW(edit.Restore(), std::logic_error);
+        else
+            edit.Restore();
+        EXPECT_EQ(dir.Read("aircraft.cfg"), ownForm ? test::Crlf({"[fltsim.0]", "texture=B", "", "[General]"}) : bytes);
+    }
+}
+
 // A file in the program's own form: the edit's text is the bytes read, a text given to Save is
 // kept as it is, and Restore gives back the bytes and the text.
 TEST(TextFileEdit, FileInTheProgramsOwnFormIsItsOwnText)

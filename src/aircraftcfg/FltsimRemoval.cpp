@@ -77,7 +77,15 @@ std::optional<std::string_view> UiVariationAt(std::string_view configText, int k
     return profile::UiEntryValue(configText, entry, profile::FindUiEntry(configText, entry.value));
 }
 
-std::optional<RemovedSection> RemoveFltsimSection(std::string_view configText, int k)
+namespace {
+
+// Where the cut of RemoveFltsimSection lies, and the section's texture value.
+struct SectionCut {
+    std::size_t from = 0, to = 0;
+    std::string textureValue;
+};
+
+std::optional<SectionCut> FindSectionCut(std::string_view configText, int k)
 {
     if (k < 0)
         return std::nullopt;
@@ -128,20 +136,41 @@ std::optional<RemovedSection> RemoveFltsimSection(std::string_view configText, i
     if (configText.substr(cutEnd, 2) == "\r\n")
         cutEnd += 2;
 
-    RemovedSection removed;
+    SectionCut cut{header, cutEnd, {}};
     for (std::size_t line = headerEnd; line < sectionEnd;) {
         const std::size_t next = NextLineStart(configText, line);
         const profile::KeyValue texture = profile::LineKeyValue(LineText(configText, line, next), kTexture);
         if (texture.found) {
-            removed.textureValue = std::string(texture.value);
+            cut.textureValue = std::string(texture.value);
             break;
         }
         line = next;
     }
-    removed.configText.reserve(configText.size() - (cutEnd - header));
-    removed.configText.append(configText.substr(0, header));
-    removed.configText.append(configText.substr(cutEnd));
+    return cut;
+}
+
+} // namespace
+
+std::optional<RemovedSection> RemoveFltsimSection(std::string_view configText, int k)
+{
+    std::optional<SectionCut> cut = FindSectionCut(configText, k);
+    if (!cut)
+        return std::nullopt;
+    RemovedSection removed;
+    removed.textureValue = std::move(cut->textureValue);
+    removed.configText.reserve(configText.size() - (cut->to - cut->from));
+    removed.configText.append(configText.substr(0, cut->from));
+    removed.configText.append(configText.substr(cut->to));
     return removed;
+}
+
+std::optional<RemovedSection> RemoveFltsimSection(std::string &&configText, int k)
+{
+    std::optional<SectionCut> cut = FindSectionCut(configText, k);
+    if (!cut)
+        return std::nullopt;
+    configText.erase(cut->from, cut->to - cut->from);
+    return RemovedSection{std::move(configText), std::move(cut->textureValue)};
 }
 
 namespace {

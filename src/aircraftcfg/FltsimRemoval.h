@@ -33,6 +33,14 @@ struct RemovedSection {
 // changed, when there is no k-th entry or it lies in no [fltsim. section (above the first one, in
 // another kind of section, or in the comments after a section's last line).
 std::optional<RemovedSection> RemoveFltsimSection(std::string_view configText, int k);
+// The same on a text the caller gives away: cut in its own buffer, which becomes the result's
+// configText, so no second text of the file's size is made. The text stays the caller's, as it
+// was, when nullopt is returned.
+std::optional<RemovedSection> RemoveFltsimSection(std::string &&configText, int k);
+inline std::optional<RemovedSection> RemoveFltsimSection(const char *configText, int k)
+{
+    return RemoveFltsimSection(std::string_view(configText), k);
+}
 
 // Every "[fltsim." of the text in any letter case, in text order, gets the number 0, 1, 2, ... in
 // place of the characters up to its next "]"; the header keeps its letters.

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -213,6 +215,17 @@ void TextFileEdit::Publish()
     saved_ = true;
 }
 
+std::string TextFileEdit::TakeText()
+{
+    if (saved_ || !staged_.empty())
+        throw std::logic_error("TakeText after a save of " + path_);
+    if (!textIsBytes_)
+        return std::exchange(text_, std::string());
+    textIsBytes_ = false;
+    bytesGiven_ = true;
+    return std::exchange(bytes_, std::string());
+}
+
 void TextFileEdit::Restore()
 {
     if (!staged_.empty()) {
@@ -223,6 +236,8 @@ void TextFileEdit::Restore()
     }
     if (!saved_)
         return;
+    if (bytesGiven_)
+        throw std::logic_error("no earlier bytes to restore " + path_ + " with");
     WriteFileReplacing(path_, bytes_);
     saved_ = false;
     TextFromBytes();

@@ -57,6 +57,11 @@ public:
     void Stage(std::string &&text);
     void Stage(const char *text) { Stage(std::string_view(text)); }
     void Publish();
+    // Gives the text away to a caller that changes it in place and stages the result, so that no
+    // copy of the file's size is made: the edit has no text until that Stage. Where the bytes read
+    // are the text, they go with it (Bytes() is empty from then on), and a Restore after a Publish
+    // can no longer be done. Only before a save.
+    std::string TakeText();
     // Gives the file the bytes it had when it was read, written beside it and renamed over it
     // again, and removes a staged text; nothing happens when it was not saved. Failures throw
     // FileError.
@@ -76,6 +81,7 @@ private:
     bool textIsBytes_ = false;
     std::filesystem::path staged_; // the native path of the staged new file; empty when none
     bool saved_ = false;
+    bool bytesGiven_ = false; // TakeText gave the bytes read away
 };
 
 } // namespace skinwell

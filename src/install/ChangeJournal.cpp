@@ -229,7 +229,7 @@ ChangeJournal::ChangeJournal(fs::path configNative, ChangeKind kind, std::string
     WriteNewFileSynced(path_, {data, configHead, earlierBytes, "\n"});
 }
 
-ChangeJournal::ChangeJournal(Unsynced, fs::path configNative, std::string_view earlierBytes, std::string runId,
+ChangeJournal::ChangeJournal(Unsynced, fs::path configNative, std::string_view earlierDigest, std::string runId,
                              std::string_view label, std::string_view textureValue)
     : config_(std::move(configNative)), path_(JournalPathFor(config_))
 {
@@ -240,7 +240,7 @@ ChangeJournal::ChangeJournal(Unsynced, fs::path configNative, std::string_view e
     if (!label.empty())
         AppendRecord(data, "label", label);
     AppendRecord(data, "texture", textureValue);
-    AppendRecord(data, "earlier", EarlierDigest(earlierBytes));
+    AppendRecord(data, "earlier", earlierDigest);
     WriteNewFile(path_, data);
 }
 
@@ -271,6 +271,8 @@ void ChangeJournal::AddAircraft(const fs::path &configNative)
 bool ChangeJournal::Remove() { return RemoveFileSynced(path_); }
 
 bool ChangeJournal::RemoveUnsynced() { return RemoveCreated(path_); }
+
+std::string RemovalDigest(std::string_view earlierBytes) { return EarlierDigest(earlierBytes); }
 
 std::string NewRunId()
 {

@@ -44,7 +44,8 @@ public:
     // aircraft.cfg has been synced, it waits for nothing more: the journal went to the disk with
     // that file. Failures throw FileError.
     struct Unsynced {};
-    ChangeJournal(Unsynced, std::filesystem::path configNative, std::string_view earlierBytes, std::string runId,
+    // earlierDigest is RemovalDigest of the bytes aircraft.cfg had.
+    ChangeJournal(Unsynced, std::filesystem::path configNative, std::string_view earlierDigest, std::string runId,
                   std::string_view label, std::string_view textureValue);
     void Sync();
 
@@ -70,6 +71,10 @@ private:
     std::filesystem::path config_;
     std::filesystem::path path_;
 };
+
+// What a removal's journal keeps of the bytes aircraft.cfg had (their length and CRC-32): enough
+// to tell whether the removal's save replaced the file.
+std::string RemovalDigest(std::string_view earlierBytes);
 
 // A fresh id for a run's journals.
 std::string NewRunId();

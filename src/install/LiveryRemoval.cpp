@@ -42,7 +42,12 @@ LiveryRemoval RemoveLivery(std::string_view productFolder, int position, std::st
     const std::optional<std::string_view> name = UiVariationAt(config.Text(), position);
     if (!name || *name != expectedName)
         return outcome;
-    std::optional<RemovedSection> removed = RemoveFltsimSection(config.Text(), position);
+    // The journal keeps the length and digest of the bytes read, taken before they are changed:
+    // the section is cut, and the rest renumbered, in the buffer read, so the file's text is held
+    // once, not twice.
+    const bool journaled = ChangeJournalEnabled() && config.Locked();
+    const std::string earlierDigest = journaled ? RemovalDigest(config.Bytes()) : std::string();
+    std::optional<RemovedSection> removed = RemoveFltsimSection(config.TakeText(), position);
     if (!removed)
         return outcome;
     // The folder goes only when no livery left in the file names it: two sections often share
@@ -53,14 +58,14 @@ LiveryRemoval RemoveLivery(std::string_view productFolder, int position, std::st
     if (IsOwnTextureFolderValue(removed->textureValue) && !deleteFolder && DirectoryExists(textureFolder))
         outcome.keptFolderNote = "The texture folder \"texture." + removed->textureValue +
                                  "\" was kept: another livery of " + std::string(LastName(productFolder)) + " uses it.";
-    // The journal holds the earlier bytes and the folder to delete (none where it stays), so that
-    // a removal cut short after its save is finished the next time, and one cut short before it
-    // leaves everything.
+    // The journal holds the earlier bytes' digest and the folder to delete (none where it stays),
+    // so that a removal cut short after its save is finished the next time, and one cut short
+    // before it leaves everything.
     std::optional<ChangeJournal> journal;
-    if (ChangeJournalEnabled() && config.Locked()) {
+    if (journaled) {
         const fs::path configNative = SaveTarget(configPath);
         NamingFile(NativeToProgram(JournalPathFor(configNative)), [&] {
-            journal.emplace(ChangeJournal::Unsynced{}, configNative, config.Bytes(), NewRunId(), expectedName,
+            journal.emplace(ChangeJournal::Unsynced{}, configNative, earlierDigest, NewRunId(), expectedName,
                             deleteFolder ? std::string_view(removed->textureValue) : std::string_view());
         });
     }
@@ -69,8 +74,7 @@ LiveryRemoval RemoveLivery(std::string_view productFolder, int position, std::st
     // the save replaces aircraft.cfg; written before the save's new file and synced after it, it
     // reaches the disk with that file, in one wait.
     try {
-        // Renumbered in its own buffer and kept by the edit as it is: one text of the file's size
-        // beside the one read.
+        // Renumbered in the same buffer and kept by the edit as it is.
         NamingFile(configPath, [&] {
             config.Stage(RenumberFltsimSections(std::move(removed->configText)));
             if (journal)
