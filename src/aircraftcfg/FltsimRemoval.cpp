@@ -278,23 +278,20 @@ bool IsOwnTextureFolderValue(std::string_view textureValue)
 
 namespace {
 
-// The folder name a texture value gives, as Windows stores it: trailing dots and blanks dropped.
-std::string_view TextureFolderName(std::string_view textureValue, std::string &buffer)
+// What of a texture value names its folder ("texture." + value): Windows drops a name's trailing
+// dots and blanks.
+std::string_view FolderPartOf(std::string_view textureValue)
 {
-    buffer = "texture.";
-    buffer += textureValue;
-    std::string_view name = buffer;
-    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
-        name.remove_suffix(1);
-    return name;
+    while (!textureValue.empty() && (textureValue.back() == '.' || textureValue.back() == ' '))
+        textureValue.remove_suffix(1);
+    return textureValue;
 }
 
 } // namespace
 
 std::optional<std::string> SectionUsingTextureFolder(std::string_view configText, std::string_view textureValue)
 {
-    std::string wanted, value;
-    const std::string_view wantedName = TextureFolderName(textureValue, wanted);
+    const std::string_view wanted = FolderPartOf(textureValue);
     std::string_view header;
     bool inLivery = false; // within a livery section whose texture line has not come yet
     for (std::size_t line = 0; line < configText.size();) {
@@ -305,13 +302,15 @@ std::optional<std::string> SectionUsingTextureFolder(std::string_view configText
             const std::size_t close = text.find(']');
             header = close == npos ? text : text.substr(0, close + 1);
         } else if (inLivery) {
-            // Only a line whose key begins with a "t" can be the texture line; the others are
+            // Only a line that begins with "texture" can be the texture line; the others are
             // passed over without looking for their "=".
-            const std::size_t first = text.find_first_not_of(" \t");
-            if (first != npos && (text[first] | 0x20) == 't') {
+            std::size_t first = 0;
+            while (first < text.size() && (text[first] == ' ' || text[first] == '\t'))
+                ++first;
+            if (profile::HasNameAt(text, first, kTexture)) {
                 const profile::KeyValue texture = profile::LineKeyValue(text, kTexture);
                 if (texture.found) {
-                    if (NamesEqualNoCase(TextureFolderName(texture.value, value), wantedName))
+                    if (NamesEqualNoCase(FolderPartOf(texture.value), wanted))
                         return std::string(header);
                     inLivery = false; // a section's first texture line is the one the simulator reads
                 }
