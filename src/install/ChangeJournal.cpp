@@ -92,21 +92,12 @@ std::vector<Record> ParseRecords(std::string_view data)
     return records;
 }
 
-// What a removal's journal keeps of the earlier aircraft.cfg: its length and CRC-32, enough to
-// tell whether the removal's save replaced the file (see RecoverChange).
-std::string EarlierDigest(std::string_view bytes)
-{
-    char digest[48];
-    std::snprintf(digest, sizeof digest, "%zu %08lx", bytes.size(), static_cast<unsigned long>(Checksum(bytes)));
-    return digest;
-}
-
 struct Journal {
     bool valid = false; // its opening records are whole: the change may have begun
     ChangeKind kind = ChangeKind::Install;
     std::string run;
     std::string earlier;
-    std::optional<std::string> earlierDigest; // a removal's: the earlier bytes' EarlierDigest
+    std::optional<std::string> earlierDigest; // a removal's: the earlier bytes' RemovalDigest
     fs::path primary; // empty: the run's own journal
     std::vector<std::string> labels;
     std::vector<fs::path> created;
@@ -219,7 +210,7 @@ ChangeJournal::ChangeJournal(fs::path configNative, ChangeKind kind, std::string
     // earlier bytes: written from those bytes themselves, since an aircraft.cfg may be large and
     // the journal makes no copy of it.
     if (kind == ChangeKind::Removal) {
-        AppendRecord(data, "earlier", EarlierDigest(earlierBytes));
+        AppendRecord(data, "earlier", RemovalDigest(earlierBytes));
         WriteNewFileSynced(path_, std::string_view(data));
         return;
     }
@@ -272,7 +263,14 @@ bool ChangeJournal::Remove() { return RemoveFileSynced(path_); }
 
 bool ChangeJournal::RemoveUnsynced() { return RemoveCreated(path_); }
 
-std::string RemovalDigest(std::string_view earlierBytes) { return EarlierDigest(earlierBytes); }
+// The length and CRC-32 of the bytes (see RecoverChange).
+std::string RemovalDigest(std::string_view earlierBytes)
+{
+    char digest[48];
+    std::snprintf(digest, sizeof digest, "%zu %08lx", earlierBytes.size(),
+                  static_cast<unsigned long>(Checksum(earlierBytes)));
+    return digest;
+}
 
 std::string NewRunId()
 {
@@ -307,7 +305,7 @@ std::vector<std::string> RecoverChange(const fs::path &configNative)
         // CRC-32 as well; its folder would then stay, nothing lost. (A journal of an earlier
         // version holds the earlier bytes whole.)
         const std::optional<std::string> now = CurrentBytes(configNative);
-        const bool saved = now && (journal->earlierDigest ? EarlierDigest(*now) != *journal->earlierDigest
+        const bool saved = now && (journal->earlierDigest ? RemovalDigest(*now) != *journal->earlierDigest
                                                           : *now != journal->earlier);
         if (saved) {
             // The section is out and saved: the deletion of its folder is finished. A removal

@@ -8,9 +8,9 @@
 // and, written and synced before they are made, the files and folders it creates; for a removal,
 // the length and digest of the bytes aircraft.cfg had (whether its save happened) and the texture
 // folder it deletes once aircraft.cfg is saved (none where another livery of the file names that
-// folder). Removing the journal is the commit (an install's with its folder synced). As SQLite does with a hot journal,
-// the next writer that takes the aircraft's lock finds a journal that its killed writer left, and
-// finishes or takes back that change before doing its own.
+// folder). Removing the journal is the commit (an install's with its folder synced). As SQLite
+// does with a hot journal, the next writer that takes the aircraft's lock finds a journal that its
+// killed writer left, and finishes or takes back that change before doing its own.
 //
 // An install run over several aircraft has one journal in each; the first is the run's own and
 // names the others, each of the others names it, and removing the first is the commit of the
