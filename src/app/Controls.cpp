@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -175,14 +176,20 @@ static void DrawAtNaturalSize(QPainter &painter, QPoint at, const QImage &pictur
     painter.drawImage(at, picture);
 }
 
-void TImage::paintEvent(QPaintEvent *)
+void TImage::paintEvent(QPaintEvent *event)
 {
     const QImage &picture = Picture();
     if (picture.isNull())
         return;
-    // Natural size from the top-left corner; the widget's own rectangle clips the rest.
+    // Natural size from the top-left corner; the widget's own rectangle clips the rest. The
+    // region to paint is drawn a rectangle at a time: the backdrop lies beneath the panels and
+    // buttons, and through a clip of many rectangles Qt blends a large picture line by line on a
+    // pool of threads it starts for that, where within one rectangle it copies the picture.
     QPainter painter(this);
-    DrawAtNaturalSize(painter, QPoint(0, 0), picture, devicePixelRatioF());
+    for (const QRect &rect : event->region()) {
+        painter.setClipRect(rect);
+        DrawAtNaturalSize(painter, QPoint(0, 0), picture, devicePixelRatioF());
+    }
 }
 
 void TImage::mousePressEvent(QMouseEvent *event)
