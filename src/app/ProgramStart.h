@@ -26,4 +26,12 @@ std::vector<std::filesystem::path> GivenFiles(int argc, char *argv[]);
 // chosen it already: the folder the program was started in stays.
 void EnterWorkingFolder();
 
+// Reads the system's font configuration on a thread of its own while the application object
+// connects to the display: on Linux fontconfig's configuration files and font caches, which the
+// window's first text would otherwise read on the way to the first paint. The window's fonts are
+// the same either way. WaitForFontConfiguration returns once it has been read. Windows has
+// nothing of the kind to read.
+void ReadFontConfigurationAhead();
+void WaitForFontConfiguration();
+
 } // namespace skinwell

@@ -5,6 +5,9 @@
 #include <QtGlobal>
 
 #include <string>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 namespace skinwell {
 
@@ -30,5 +33,20 @@ std::vector<std::filesystem::path> GivenFiles(int argc, char *argv[])
 }
 
 void EnterWorkingFolder() {}
+
+namespace {
+
+std::thread fontConfigurationReader;
+
+} // namespace
+
+// Qt's font database reads the configuration through FcInit as well, and finds it read.
+void ReadFontConfigurationAhead() { fontConfigurationReader = std::thread([] { FcInit(); }); }
+
+void WaitForFontConfiguration()
+{
+    if (fontConfigurationReader.joinable())
+        fontConfigurationReader.join();
+}
 
 } // namespace skinwell

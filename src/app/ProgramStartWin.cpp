@@ -27,4 +27,8 @@ std::vector<std::filesystem::path> GivenFiles(int, char *[])
 
 void EnterWorkingFolder() { QDir::setCurrent(QCoreApplication::applicationDirPath()); }
 
+void ReadFontConfigurationAhead() {}
+
+void WaitForFontConfiguration() {}
+
 } // namespace skinwell

@@ -54,7 +54,10 @@ int main(int argc, char *argv[])
     const QByteArray startupId = skinwell::LaunchId();
 
     skinwell::ChooseDisplayPlatform(argc, argv); // through XWayland where there is one
+    // Read while the application object connects to the display; the window's first text needs it.
+    skinwell::ReadFontConfigurationAhead();
     QApplication app(argc, argv);
+    skinwell::WaitForFontConfiguration();
     // The files are made absolute against the folder the program was started in before the
     // program moves to its working folder.
     const std::vector<std::filesystem::path> files = skinwell::GivenFiles(argc, argv);
