@@ -114,13 +114,27 @@ void DrawFocusMark(QPainter &painter, const QRect &rect)
     painter.restore();
 }
 
+namespace {
+
+// The artwork's file drawn for a ratio, decoded.
+QImage DecodeArt(const QString &file, qreal ratio)
+{
+    QImage image;
+    image.load(file);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+} // namespace
+
 const QImage &DeferredImage::Get(qreal deviceRatio) const
 {
     if (art_) {
         const qreal ratio = ArtRatio(deviceRatio);
         if (ratio != artRatio_) {
-            image_.load(ArtFile(file_, ratio));
-            image_.setDevicePixelRatio(ratio);
+            const QImage ahead = ahead_.valid() && aheadRatio_ == ratio ? ahead_.get() : QImage();
+            image_ = ahead.isNull() ? DecodeArt(ArtFile(file_, ratio), ratio) : ahead;
+            ahead_ = {};
             artRatio_ = ratio;
         }
     } else if (!file_.isEmpty()) {
@@ -128,6 +142,57 @@ const QImage &DeferredImage::Get(qreal deviceRatio) const
         file_.clear();
     }
     return image_;
+}
+
+QString DeferredImage::ArtToDecode(qreal deviceRatio) const
+{
+    const qreal ratio = ArtRatio(deviceRatio);
+    return art_ && ratio != artRatio_ ? ArtFile(file_, ratio) : QString();
+}
+
+void DeferredImage::DecodedElsewhere(qreal deviceRatio, std::shared_future<QImage> picture)
+{
+    ahead_ = std::move(picture);
+    aheadRatio_ = ArtRatio(deviceRatio);
+}
+
+ArtDecodedAhead::ArtDecodedAhead(QWidget *window)
+{
+    std::vector<std::packaged_task<QImage()>> decodings;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        DeferredImage *picture = nullptr;
+        if (auto *image = qobject_cast<TImage *>(widget))
+            picture = &image->picture_;
+        else if (auto *button = qobject_cast<TBitBtn *>(widget))
+            picture = &button->glyph_;
+        const qreal ratio = widget->devicePixelRatioF();
+        const QString file = picture ? picture->ArtToDecode(ratio) : QString();
+        if (file.isEmpty())
+            continue;
+        // A picture that fails here is decoded again where it is drawn, which then fails as it would
+        // have without this.
+        decodings.emplace_back([file, art = DeferredImage::ArtRatio(ratio)] {
+            try {
+                return DecodeArt(file, art);
+            } catch (...) {
+                return QImage();
+            }
+        });
+        picture->DecodedElsewhere(ratio, decodings.back().get_future().share());
+    }
+    if (!decodings.empty())
+        thread_ = std::thread([decodings = std::move(decodings)]() mutable {
+            for (std::packaged_task<QImage()> &decoding : decodings)
+                decoding();
+        });
+}
+
+ArtDecodedAhead::~ArtDecodedAhead()
+{
+    if (thread_.joinable())
+        thread_.join();
 }
 
 qreal DeferredImage::ArtRatio(qreal deviceRatio)

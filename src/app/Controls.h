@@ -8,6 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <future>
+#include <thread>
+
 namespace skinwell {
 
 // The contrast ratio of two colours by WCAG 2 (1 for equal colours, 21 for black on white).
@@ -56,7 +59,8 @@ bool HasFocusMark(const QWidget *widget);
 void DrawFocusMark(QPainter &painter, const QRect &rect);
 
 // A picture given as a file is decoded the first time it is needed: what the window shows at
-// start is decoded as it is first painted, and the hidden panels' pictures not at all.
+// start is decoded on the way to its first paint (ArtDecodedAhead), and the hidden panels'
+// pictures not at all.
 // The window's artwork is drawn for several device pixel ratios (name@1.5x.ext, name@2x.ext beside
 // name.ext): given as art, the picture is the one drawn for the screen's ratio, at its natural
 // size in the window's pixels, so a high-resolution screen shows it as sharp as the text.
@@ -67,6 +71,7 @@ public:
         file_ = file;
         art_ = false;
         image_ = QImage();
+        ahead_ = {};
     }
     void SetArt(const QString &file)
     {
@@ -74,13 +79,20 @@ public:
         art_ = true;
         artRatio_ = 0;
         image_ = QImage();
+        ahead_ = {};
     }
     void Set(const QImage &image)
     {
         file_.clear();
         art_ = false;
         image_ = image;
+        ahead_ = {};
     }
+    // The file of the artwork drawn for a device pixel ratio, while the picture is artwork that has
+    // not been decoded for it; else empty.
+    QString ArtToDecode(qreal deviceRatio) const;
+    // The artwork for that ratio as decoded elsewhere: taken in place of decoding it here.
+    void DecodedElsewhere(qreal deviceRatio, std::shared_future<QImage> picture);
     // The picture for a device pixel ratio.
     const QImage &Get(qreal deviceRatio = 1) const;
     // The ratio the artwork is drawn for that suits a screen's: 1, 1.5 or 2.
@@ -93,6 +105,8 @@ private:
     bool art_ = false;
     mutable qreal artRatio_ = 0;
     mutable QImage image_;
+    mutable std::shared_future<QImage> ahead_;
+    qreal aheadRatio_ = 0;
 };
 
 class TImage : public QWidget {
@@ -114,6 +128,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    friend class ArtDecodedAhead;
     DeferredImage picture_;
 };
 
@@ -132,8 +147,25 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    friend class ArtDecodedAhead;
     DeferredImage glyph_;
     int imageCount_ = 1;
+};
+
+// The artwork of the pictures and buttons that a window shows once it has been built (not those
+// of its hidden panels), decoded on a thread of its own in their order while the window goes on
+// to its first paint, so that the paint finds it decoded; each picture or button waits for its
+// own alone. The decoding is the one DeferredImage does itself: the same file read the same way.
+// The window keeps the object until it ends; its end waits for the thread.
+class ArtDecodedAhead {
+public:
+    explicit ArtDecodedAhead(QWidget *window);
+    ~ArtDecodedAhead();
+    ArtDecodedAhead(const ArtDecodedAhead &) = delete;
+    ArtDecodedAhead &operator=(const ArtDecodedAhead &) = delete;
+
+private:
+    std::thread thread_;
 };
 
 // The check box, marking its focus by the window's keyboard cues.

@@ -256,6 +256,7 @@ TForm1::TForm1(const FormOptions &options, QWidget *parent)
             AcceptDroppedFiles();
             ConnectHandlers();
         })) {
+        artAhead_ = std::make_unique<ArtDecodedAhead>(this);
         FormCreate();
         // Zips dropped from downloads before the watch begins are known to it.
         arrivingZips_ = std::make_unique<ArrivingZips>(std::chrono::milliseconds(zipSettleMs_),

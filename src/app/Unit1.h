@@ -37,6 +37,7 @@ namespace skinwell {
 
 class ArrivingZips;
 class Dialogs;
+class ArtDecodedAhead;
 class TBitBtn;
 class TImage;
 
@@ -232,6 +233,8 @@ private:
     QObject *downloadsWatcher_ = nullptr; // a QFileSystemWatcher
     QTimer *downloadsLook_ = nullptr;
     std::unique_ptr<ArrivingZips> arrivingZips_;
+    // The artwork of the window's first frame, decoded while the start goes on to it.
+    std::unique_ptr<ArtDecodedAhead> artAhead_;
     int zipSettleMs_ = 1000, zipGiveUpMs_ = 10000;
     int boxDepth_ = 0; // message boxes open now
     // A package chosen by the watch whose descriptor has not arrived yet (a copy in progress):
