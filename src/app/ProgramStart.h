@@ -34,4 +34,10 @@ void EnterWorkingFolder();
 void ReadFontConfigurationAhead();
 void WaitForFontConfiguration();
 
+// Whether the pictures of the window's first frame are decoded on a thread of their own while the
+// start goes on to it (ArtDecodedAhead). On Linux. Not on Windows: there Qt's reading of an image
+// on a second thread ended the program in Qt Core (seen under Wine), and the start is within its
+// goal without it.
+bool DecodeArtAhead();
+
 } // namespace skinwell

@@ -49,4 +49,6 @@ void WaitForFontConfiguration()
         fontConfigurationReader.join();
 }
 
+bool DecodeArtAhead() { return true; }
+
 } // namespace skinwell

@@ -31,4 +31,6 @@ void ReadFontConfigurationAhead() {}
 
 void WaitForFontConfiguration() {}
 
+bool DecodeArtAhead() { return false; }
+
 } // namespace skinwell

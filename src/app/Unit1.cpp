@@ -38,6 +38,7 @@
 
 #include "app/Controls.h"
 #include "app/Dialogs.h"
+#include "app/ProgramStart.h"
 #include "install/ChangeJournal.h"
 #include "packages/ArrivingZips.h"
 #include "platform/Cp1252.h"
@@ -256,7 +257,8 @@ TForm1::TForm1(const FormOptions &options, QWidget *parent)
             AcceptDroppedFiles();
             ConnectHandlers();
         })) {
-        artAhead_ = std::make_unique<ArtDecodedAhead>(this);
+        if (DecodeArtAhead())
+            artAhead_ = std::make_unique<ArtDecodedAhead>(this);
         FormCreate();
         // Zips dropped from downloads before the watch begins are known to it.
         arrivingZips_ = std::make_unique<ArrivingZips>(std::chrono::milliseconds(zipSettleMs_),
