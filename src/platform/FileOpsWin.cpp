@@ -439,18 +439,23 @@ void ReplaceWithWritten(const fs::path &written, std::string_view path)
 
 namespace {
 
-// Opens what is at a native path for writing (FlushFileBuffers asks for that), flushes it and
-// closes it again: false, with the error of what failed, when the open or the flush fails.
-bool FlushOpened(const fs::path &native, DWORD flags)
+// Flushes an open handle of what is at a native path and closes it: false, with the flush's
+// error, when the flush fails.
+bool FlushAndClose(HANDLE file, const fs::path &native)
 {
-    const HANDLE file = SysCreate(native, GENERIC_WRITE, kShareAll, OPEN_EXISTING, flags);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
     const bool flushed = SysFlush(file, native);
     const DWORD error = ::GetLastError();
     ::CloseHandle(file);
     ::SetLastError(error);
     return flushed;
+}
+
+// Opens what is at a native path for writing (FlushFileBuffers asks for that), flushes it and
+// closes it again: false, with the error of what failed, when the open or the flush fails.
+bool FlushOpened(const fs::path &native, DWORD flags)
+{
+    const HANDLE file = SysCreate(native, GENERIC_WRITE, kShareAll, OPEN_EXISTING, flags);
+    return file != INVALID_HANDLE_VALUE && FlushAndClose(file, native);
 }
 
 } // namespace
@@ -496,13 +501,7 @@ bool SyncFileSystemOf(const fs::path &native)
         volume.pop_back();
     const HANDLE file = ::CreateFileW((L"\\\\.\\" + volume).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const bool flushed = SysFlush(file, native);
-    const DWORD error = ::GetLastError();
-    ::CloseHandle(file);
-    ::SetLastError(error);
-    return flushed;
+    return file != INVALID_HANDLE_VALUE && FlushAndClose(file, native);
 }
 
 bool SyncCreated(const std::vector<fs::path> &files, const std::vector<fs::path> &folders)
